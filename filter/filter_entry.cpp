@@ -2,7 +2,6 @@
  * nothing raised inside ever reaches the server. */
 #include <windows.h>
 
-#include <memory>
 #include <string.h>
 
 #include "isapi_filter.h"
@@ -34,7 +33,8 @@ extern "C" DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT *pfc, DWORD notificat
 {
     DWORD result = SF_STATUS_REQ_NEXT_NOTIFICATION;
     try {
-        std::unique_ptr<TFilter> filter(new TFilter(pfc));
+        /* The call's own filter object, freed when the block is left, also by an error. */
+        TFilter filter(pfc);
         if (notificationType == SF_NOTIFY_URL_MAP)
             MapDefaultPage(static_cast<HTTP_FILTER_URL_MAP *>(pvNotification));
     } catch (...) {

@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "file_names.h"
 #include "vcl_file.h"
 
 /* The log is held with read sharing only, so a second writer's open fails with a sharing
@@ -11,14 +12,14 @@
  * only for one short append and is constructed at compile time (no start-up work). */
 static std::mutex logLock;
 
-void AppendLine(const std::string &fileName, const std::string &line)
+void AppendLine(const std::string &fileName, std::string line)
 {
     /* One write of the whole line, so a reader never sees half of it. */
-    std::string record = line + "\r\n";
+    line += LOG_LINE_END;
     std::lock_guard<std::mutex> turn(logLock);
 
     HANDLE file;
-    if (FileExists(fileName)) {
+    if (NamesExistingFile(fileName)) {
         file = FileOpen(fileName, fmOpenWrite | fmShareDenyWrite);
         if (file != INVALID_HANDLE_VALUE && FileSeek(file, 0, fsFromEnd) < 0) {
             FileClose(file);
@@ -29,6 +30,6 @@ void AppendLine(const std::string &fileName, const std::string &line)
     }
     if (file == INVALID_HANDLE_VALUE)
         return;
-    FileWrite(file, record.data(), (unsigned long)record.size());
+    FileWrite(file, line.data(), (unsigned long)line.size());
     FileClose(file);
 }

@@ -4,11 +4,14 @@
 
 #include <string>
 
-/* Appends line and CR LF to fileName: opened at its end when it names an existing file,
- * else created. The file is held with read sharing only, and appends from the request
- * threads of this process take turns, so no line is lost or mixed with another. Any
- * failure to create, open, write or close loses the line silently: nothing is raised
- * (except running out of memory while building the text). */
-void AppendLine(const std::string &fileName, const std::string &line);
+#define LOG_LINE_END "\r\n" /* ends every line of the log */
+
+/* Appends line and CR LF to fileName: opened at its end when it names an existing file
+ * (NamesExistingFile), else created. The file is held with read sharing only, and appends
+ * from the request threads of this process take turns, so no line is lost or mixed with
+ * another. Any failure to create, open, write or close loses the line silently: nothing
+ * is raised (except running out of memory while adding CR LF). A line handed over with
+ * std::move, with room for the CR LF, is written without a copy. */
+void AppendLine(const std::string &fileName, std::string line);
 
 #endif /* LOG_APPEND_H */

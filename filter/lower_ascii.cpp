@@ -1,12 +1,11 @@
 /* lower_ascii.cpp - the readers' lowercasing of setting texts: ASCII letters only. */
 #include "config_store.h"
 
-std::string LowerAscii(const std::string &text)
+std::string LowerAscii(std::string text)
 {
-    std::string lowered(text);
-    for (size_t i = 0; i < lowered.size(); i++) {
-        if (lowered[i] >= 'A' && lowered[i] <= 'Z')
-            lowered[i] = (char)(lowered[i] - 'A' + 'a');
+    for (char &c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
     }
-    return lowered;
+    return text;
 }

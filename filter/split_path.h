@@ -2,7 +2,9 @@
 #ifndef SPLIT_PATH_H
 #define SPLIT_PATH_H
 
+#include <stddef.h>
 #include <string>
+#include <string_view>
 
 struct PathParts {
     std::string fileName;  /* after the last "/" or "\", lowercased (ASCII A-Z only) */
@@ -15,5 +17,9 @@ struct PathParts {
  * "abc" gives "bc" and "a", "" gives "" and "". Cannot fail except by running out of
  * memory. */
 PathParts SplitPath(const std::string &path);
+
+/* Where SplitPath's file name starts in path: the length of its directory prefix (the
+ * name is empty when this is path.size()). Cannot fail. */
+size_t FileNameStart(std::string_view path);
 
 #endif /* SPLIT_PATH_H */

@@ -1,6 +1,8 @@
 /* tokens.cpp - entries of a separated list, walked with full-width positions. */
 #include "tokens.h"
 
+#define TOKENS_DONE std::string_view::npos /* *at of NextToken once the last entry was given */
+
 size_t CountTokens(const std::string &list, const std::string &separator)
 {
     if (list.empty())
@@ -14,17 +16,29 @@ size_t CountTokens(const std::string &list, const std::string &separator)
     return count;
 }
 
+bool NextToken(std::string_view list, std::string_view separator, size_t *at,
+               std::string_view *entry)
+{
+    if (list.empty() || *at == TOKENS_DONE || *at > list.size())
+        return false;
+    size_t end = separator.empty() ? std::string_view::npos : list.find(separator, *at);
+    if (end == std::string_view::npos) {
+        *entry = list.substr(*at);
+        *at = TOKENS_DONE;
+    } else {
+        *entry = list.substr(*at, end - *at);
+        *at = end + separator.size();
+    }
+    return true;
+}
+
 std::string GetToken(const std::string &list, const std::string &separator, size_t k)
 {
-    if (k == 0)
-        return std::string();
-    size_t start = 0;
-    for (size_t n = 1; n < k; n++) {
-        size_t at = separator.empty() ? std::string::npos : list.find(separator, start);
-        if (at == std::string::npos)
+    size_t at = 0;
+    std::string_view entry;
+    for (size_t n = 1; n <= k; n++) {
+        if (!NextToken(list, separator, &at, &entry))
             return std::string();
-        start = at + separator.size();
     }
-    size_t end = separator.empty() ? std::string::npos : list.find(separator, start);
-    return list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return k == 0 ? std::string() : std::string(entry);
 }

@@ -24,12 +24,8 @@ static DWORD SharingOf(unsigned mode)
 
 bool FileExists(const std::string &name)
 {
-    /* A directory search (FindFirstFileA) would match patterns: "*.htm" would find some
-     * file, yet no file has that name. Without pattern characters a search and an
-     * attribute lookup find the same entry, and the lookup costs a fraction of a search,
-     * which matters on every directory request of the filter. */
-    if (name.find_first_of("*?") != std::string::npos)
-        return false;
+    /* An attribute lookup finds the same entry as a directory search for a name without
+     * pattern characters, at a fraction of its cost. */
     DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;

@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cstring>
-#include <vector>
 
 #include "vcl_exception.h"
 #include "vcl_registry_calls.h"
@@ -67,24 +66,29 @@ long TRegistry::GetDataSize(const std::string &name)
 
 std::string TRegistry::ReadString(const std::string &name)
 {
-    long size = GetDataSize(name);
+    return ReadStringOfSize(name, GetDataSize(name));
+}
+
+std::string TRegistry::ReadStringOfSize(const std::string &name, long size)
+{
     if (size < 1)
         return std::string();
 
-    /* The buffer is as large as the size just reported; a value that grew since then
-     * makes the read fail rather than overrun. */
-    std::vector<char> data((size_t)size);
+    /* The text is read in place, into room as large as the size just reported; a value
+     * that grew since then makes the read fail rather than overrun. */
+    std::string text((size_t)size, '\0');
     DWORD type = 0;
     DWORD got = (DWORD)size;
     if (vclRegistryCalls.queryValueEx(currentKey_, name.c_str(), NULL, &type,
-                                      (LPBYTE)data.data(), &got) != ERROR_SUCCESS)
+                                      (LPBYTE)&text[0], &got) != ERROR_SUCCESS)
         throw ERegistryException(FormatOne(REG_MSG_GET_DATA_FAILED, name));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         throw ERegistryException(FormatOne(REG_MSG_INVALID_TYPE, name));
     if (got > (DWORD)size)
         got = (DWORD)size;
     /* The text ends at the first NUL, or at the end of data stored without one. */
-    return std::string(data.data(), strnlen(data.data(), got));
+    text.resize(strnlen(text.data(), got));
+    return text;
 }
 
 void TRegistry::WriteString(const std::string &name, const std::string &value)
@@ -114,15 +118,24 @@ std::string TRegIniFile::SectionPath(const std::string &section) const
     return fileName_ + "\\" + section;
 }
 
+bool TRegIniFile::OpenSection(const std::string &section)
+{
+    /* Sections relative to RootKey itself, as the settings store uses them, need no copy. */
+    if (fileName_.empty())
+        return OpenKey(section, false);
+    return OpenKey(SectionPath(section), false);
+}
+
 std::string TRegIniFile::ReadString(const std::string &section, const std::string &ident,
                                     const std::string &def)
 {
-    if (!OpenKey(SectionPath(section), false))
+    if (!OpenSection(section))
         return def;
-    std::string text = def;
+    std::string text;
     try {
-        if (ValueExists(ident))
-            text = TRegistry::ReadString(ident);
+        /* One size query tells whether the value exists and how large it is. */
+        long size = GetDataSize(ident);
+        text = size < 0 ? def : ReadStringOfSize(ident, size);
     } catch (...) {
         CloseKey();
         throw;

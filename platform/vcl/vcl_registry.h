@@ -51,6 +51,11 @@ public:
 
     HKEY CurrentKey() const;
 
+protected:
+    /* ReadString for a value whose data size was just asked (GetDataSize): the empty text
+     * for a size below 1, else the data read in one query. Raises as ReadString does. */
+    std::string ReadStringOfSize(const std::string &name, long size);
+
 private:
     HKEY currentKey_;
 
@@ -65,7 +70,8 @@ public:
 
     /* Opens the section's key with Access for this call only. Returns the text of ident
      * there, or def when the key cannot be opened or has no value ident. Raises the
-     * errors of TRegistry::ReadString; the key is closed on every path. */
+     * errors of TRegistry::ReadString; the key is closed on every path. The registry
+     * calls: open, one size query, one data query when there are data, close. */
     std::string ReadString(const std::string &section, const std::string &ident,
                            const std::string &def);
 
@@ -80,6 +86,9 @@ private:
     std::string fileName_;
 
     std::string SectionPath(const std::string &section) const;
+
+    /* OpenKey of the section's key, without creating it. */
+    bool OpenSection(const std::string &section);
 };
 
 #endif /* VCL_REGISTRY_H */

@@ -242,3 +242,83 @@ TEST_F(UrlMap, DegenerateNotificationsAreLeftAlone)
     EXPECT_EQ(full, outcome.path);
     EXPECT_TRUE(outcome.guardIntact);
 }
+
+/* The system opens a device, not a file, for a name such as con or aux.htm in any folder:
+ * such an entry names no file, so the request goes to the next entry that exists. */
+TEST_F(UrlMap, DeviceNamesNameNoFile)
+{
+    ASSERT_TRUE(MakeFile(site + "Docs\\com0.htm", "com0"));
+    ASSERT_TRUE(MakeFile(site + "Docs\\lpt10.htm", "lpt10"));
+    ASSERT_TRUE(MakeFile(site + "Docs\\console.htm", "console"));
+    ASSERT_TRUE(MakeFile(site + "Docs\\nul_.htm", "nul_"));
+    std::string log = CurrentDirectory() + "Logs\\devices.log";
+    struct Case {
+        std::string list, expected; /* expected below site; "nf.htm": the not-found page */
+    } cases[] = {
+        {"con;index.htm", "Docs\\index.htm"},
+        {"aux.htm;index.htm", "Docs\\index.htm"},
+        {"nul;index.htm", "Docs\\index.htm"},
+        {"COM1.txt;index.htm", "Docs\\index.htm"},
+        {"lpt1;index.htm", "Docs\\index.htm"},
+        {"PRN.HTML;index.htm", "Docs\\index.htm"},
+        {"com9.htm;lpt9;index.htm", "Docs\\index.htm"},
+        {"con.;index.htm", "Docs\\index.htm"},            /* trailing dots */
+        {"nul ..;index.htm", "Docs\\index.htm"},
+        {"aux .htm;index.htm", "Docs\\index.htm"},        /* blanks before the extension */
+        {"con  ;index.htm", "Docs\\index.htm"},           /* trailing blanks */
+        {"nul.tar.gz;index.htm", "Docs\\index.htm"},
+        {"con:;index.htm", "Docs\\index.htm"},
+        {"sub\\aux.htm;index.htm", "Docs\\index.htm"},    /* in a subfolder too */
+        {"con;aux.htm;nul;com1.txt;lpt1", "nf.htm"},      /* only devices: not found */
+        /* near misses are ordinary names */
+        {"com0.htm;index.htm", "Docs\\com0.htm"},
+        {"lpt10.htm;index.htm", "Docs\\lpt10.htm"},
+        {"console.htm;index.htm", "Docs\\console.htm"},
+        {"nul_.htm;index.htm", "Docs\\nul_.htm"},
+    };
+    for (const Case &c : cases) {
+        Settings(c.list, log, site + "nf.htm");
+        std::string expected = c.expected == "nf.htm" ? LowerAscii(site + "nf.htm") : site + c.expected;
+        EXPECT_EQ(expected, Map("/Docs/", site + "Docs\\").path) << "list: " << c.list;
+    }
+    /* one line per substitution from the list, none naming a device */
+    std::string lines;
+    for (const Case &c : cases) {
+        if (c.expected != "nf.htm")
+            lines += "/Docs/, " + site + "Docs\\, " + site + c.expected + "\r\n";
+    }
+    EXPECT_EQ(lines, ReadWholeFile(log));
+}
+
+/* A path with the long-path prefix \\?\ holds a "?" that is no pattern: only the last
+ * component of a name is looked at for patterns. */
+TEST_F(UrlMap, LongPathPrefix)
+{
+    const std::string longSite = "\\\\?\\" + site;
+    std::string log = CurrentDirectory() + "Logs\\Long.log";
+    struct Case {
+        const char *what;
+        std::string list, logFile, notFound, mapped, expected; /* expected "=": as mapped */
+    } cases[] = {
+        {"mapped path", "default.htm", "", "", longSite + "Docs\\", longSite + "Docs\\default.htm"},
+        {"not-found page", "gone.htm", "", longSite + "nf.htm", site + "Only\\",
+         LowerAscii(longSite + "nf.htm")},
+        {"not-found page missing", "gone.htm", "", longSite + "gone.htm", site + "Only\\", "="},
+        {"a pattern in the last component", "*.htm;index.ht?;index.htm", "", "", longSite + "Docs\\",
+         longSite + "Docs\\index.htm"},
+        {"a pattern not-found page", "gone.htm", "", longSite + "*.htm", site + "Only\\", "="},
+        {"log file", "index.htm", "\\\\?\\" + log, "", site + "Docs\\", site + "Docs\\index.htm"},
+    };
+    for (const Case &c : cases) {
+        Settings(c.list, c.logFile, c.notFound);
+        MapOutcome outcome = Map("/Docs/", c.mapped);
+        EXPECT_EQ(c.expected == "=" ? c.mapped : c.expected, outcome.path) << c.what;
+        EXPECT_EQ("", outcome.raised) << c.what;
+    }
+
+    /* the log is found and appended to, not created anew for every line */
+    Settings("index.htm", "\\\\?\\" + log, "");
+    Map("/Docs/", site + "Docs\\");
+    std::string line = "/Docs/, " + site + "Docs\\, " + site + "Docs\\index.htm\r\n";
+    EXPECT_EQ(line + line, ReadWholeFile(log));
+}

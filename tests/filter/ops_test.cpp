@@ -1,10 +1,13 @@
 /* ops_test.cpp - tables for the filter's pure operations: SplitPath, CountTokens,
- * GetToken and the readers' lowercasing. */
+ * NextToken, GetToken, the names that can name a file and the readers' lowercasing. */
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config_store.h"
+#include "file_names.h"
 #include "split_path.h"
 #include "tokens.h"
 
@@ -42,6 +45,7 @@ TEST(SplitPath, NameAndPrefix)
         PathParts parts = SplitPath(c.path);
         EXPECT_EQ(c.name, parts.fileName) << "path: " << c.path;
         EXPECT_EQ(c.prefix, parts.dirPrefix) << "path: " << c.path;
+        EXPECT_EQ(c.prefix.size(), FileNameStart(c.path)) << "path: " << c.path;
     }
 }
 
@@ -115,6 +119,87 @@ TEST(GetToken, OtherSeparators)
     EXPECT_EQ("b", GetToken("a, b, c", ", ", 2));
     EXPECT_EQ("a;b", GetToken("a;b", "", 1));
     EXPECT_EQ("", GetToken("a;b", "", 2));
+}
+
+/* Walking a list gives exactly the entries GetToken picks, in order, and then stops. */
+TEST(NextToken, WalksTheEntriesOfGetToken)
+{
+    const std::string lists[] = {
+        "", "a", "a;b;c", "a;;b", "a;b;", ";", ";;;", " x ; y", NumberedList(300),
+        std::string(300, 'x') + ";y",
+    };
+    for (const std::string &list : lists) {
+        std::vector<std::string> walked;
+        size_t at = 0;
+        std::string_view entry;
+        while (walked.size() <= list.size() && NextToken(list, ";", &at, &entry))
+            walked.push_back(std::string(entry));
+        EXPECT_FALSE(NextToken(list, ";", &at, &entry)) << "list: " << list.substr(0, 40);
+        ASSERT_EQ(CountTokens(list, ";"), walked.size()) << "list: " << list.substr(0, 40);
+        for (size_t k = 1; k <= walked.size(); k++)
+            EXPECT_EQ(GetToken(list, ";", k), walked[k - 1]) << "list: " << list.substr(0, 40) << " k: " << k;
+    }
+    size_t at = 0;
+    std::string_view entry;
+    ASSERT_TRUE(NextToken("a, b", ", ", &at, &entry));
+    ASSERT_TRUE(NextToken("a, b", ", ", &at, &entry));
+    EXPECT_EQ("b", entry);
+    at = 0;
+    ASSERT_TRUE(NextToken("a;b", "", &at, &entry));
+    EXPECT_EQ("a;b", entry) << "an empty separator occurs nowhere";
+    EXPECT_FALSE(NextToken("a;b", "", &at, &entry));
+}
+
+TEST(CanNameFile, PatternsAndDevicesNameNoFile)
+{
+    struct Case {
+        std::string path;
+        bool canName;
+    } cases[] = {
+        {"c:\\web\\index.htm", true},
+        {"index.htm", true},
+        {"", true},
+        /* patterns, only in the last component */
+        {"c:\\web\\*.htm", false},
+        {"c:\\web\\index.ht?", false},
+        {"c:\\web/?", false},
+        {"\\\\?\\c:\\logs\\web.log", true},
+        {"\\\\?\\UNC\\server\\share\\index.htm", true},
+        {"\\\\?\\c:\\logs\\*.log", false},
+        {"c:\\we?b\\index.htm", true},
+        /* devices, in any case, with any extension, trailing dots, blanks or colon */
+        {"con", false}, {"CON", false}, {"Prn", false}, {"aux", false}, {"nul", false},
+        {"c:\\web\\aux.htm", false},
+        {"c:\\web\\COM1.txt", false},
+        {"c:\\web\\lpt1", false},
+        {"c:\\web\\com9", false},
+        {"c:\\web\\LPT9.HTM", false},
+        {"c:\\web\\com\xB9.htm", false},   /* superscript one of the ANSI code page */
+        {"c:\\web\\lpt\xB2", false},       /* superscript two */
+        {"c:\\web\\con.", false},
+        {"c:\\web\\con...", false},
+        {"c:\\web\\nul ..", false},
+        {"c:\\web\\aux .htm", false},
+        {"c:\\web\\con   ", false},
+        {"c:\\web\\nul.tar.gz", false},
+        {"c:\\web\\con:", false},
+        {"c:con", false},
+        {"c:/web/prn.html", false},
+        {"\\\\?\\c:\\web\\con", false},
+        /* near misses: ordinary names */
+        {"c:\\web\\com0", true},
+        {"c:\\web\\lpt10.htm", true},
+        {"c:\\web\\console.htm", true},
+        {"c:\\web\\xcon", true},
+        {"c:\\web\\ con", true},            /* a leading blank is part of the name */
+        {"c:\\web\\nul_.htm", true},
+        {"c:\\web\\co", true},
+        {"c:\\web\\comx", true},
+        {"c:\\con\\index.htm", true},       /* only the last component is looked at */
+        {"c:\\web\\.con", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.canName, CanNameFile(c.path)) << "path: " << c.path;
 }
 
 TEST(LowerAscii, OnlyAsciiLetters)

@@ -194,10 +194,43 @@ TEST_F(Store, KeyWithoutFullAccessReadsAsTheDefault)
 TEST_F(Store, FailedDataReadRaisesGetData)
 {
     ASSERT_TRUE(SetSetting(VALUE_DEFAULT_LOAD_FILES, "index.htm"));
-    /* Existence and size are asked first; the third query reads the data. */
-    failQueryAt = 3;
+    /* The size is asked first (it also tells that the value exists); the second query
+     * reads the data. */
+    failQueryAt = 2;
     EXPECT_EQ("raised: Failed to get data for 'DefaultLoadFiles'",
               ReadOutcome(VALUE_DEFAULT_LOAD_FILES));
+}
+
+/* A read makes only the calls it needs: open, one size query, one data query when there
+ * are data, close; a directory request of the filter makes two or three such reads. */
+TEST_F(Store, ReadMakesOnlyTheCallsItNeeds)
+{
+    struct Case {
+        const char *what;
+        const char *stored; /* NULL: no value; "-": no key */
+        int opens, queries, closes;
+    } cases[] = {
+        {"text", "index.htm", 1, 2, 1},
+        {"empty text (one NUL)", "", 1, 2, 1},
+        {"no such value", NULL, 1, 1, 1},
+        {"no key", "-", 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(ClearFilterKey()) << c.what;
+        if (c.stored == NULL) {
+            ASSERT_TRUE(SetSetting(VALUE_NOT_FOUND_PAGE, "x")) << c.what;
+        } else if (std::string(c.stored) != "-") {
+            ASSERT_TRUE(SetSetting(VALUE_DEFAULT_LOAD_FILES, c.stored)) << c.what;
+        }
+        openCalls = queryCalls = 0;
+        LONG closedBefore = closedKeys;
+        EXPECT_EQ(c.stored != NULL && std::string(c.stored) != "-" ? c.stored : "",
+                  ReadOutcome(VALUE_DEFAULT_LOAD_FILES))
+            << c.what;
+        EXPECT_EQ(c.opens, openCalls) << c.what;
+        EXPECT_EQ(c.queries, queryCalls) << c.what;
+        EXPECT_EQ(c.closes, closedKeys - closedBefore) << c.what;
+    }
 }
 
 TEST_F(Store, WriteFailures)

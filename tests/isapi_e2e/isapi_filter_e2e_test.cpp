@@ -212,3 +212,43 @@ TEST_F(FilterE2E, RefusesUrlsLeavingTheRootWithTheFilterLoaded)
     }
     EXPECT_EQ("", ReadTextFile(logFile)) << "a refused URL reached the filter";
 }
+
+/* A list entry naming a device (con, aux.htm, nul, COM1.txt, lpt1, in any case, with any
+ * extension, trailing dots or blanks) names no file: the request gets the next entry that
+ * exists, and only that one is logged. */
+TEST_F(FilterE2E, DeviceNamesInTheListAreSkipped)
+{
+    const char *lists[] = {
+        "con;aux.htm;nul;COM1.txt;lpt1;index.html",
+        "CON.htm;Aux;nul.;com9 .txt;LPT1..;index.html",
+    };
+    std::string expected;
+    for (const char *list : lists) {
+        Configure(list, true, true);
+        HttpAnswer a = HttpGet(server->port, "/WithIndex/");
+        EXPECT_EQ(200, a.status) << "list: " << list << " " << a.error;
+        EXPECT_EQ("withindex index", a.body) << "list: " << list;
+        expected += "/WithIndex/, " + site + "\\WithIndex\\, " + site + "\\WithIndex\\index.html\r\n";
+    }
+    EXPECT_EQ(expected, ReadTextFile(logFile));
+
+    Configure("con;aux.htm;nul", true, true);
+    EXPECT_EQ("not found page", HttpGet(server->port, "/WithIndex/").body) << "only devices: the not-found page";
+    EXPECT_EQ(expected, ReadTextFile(logFile));
+}
+
+/* Settings written with the long-path prefix \\?\ work: its "?" is no pattern. */
+TEST_F(FilterE2E, LongPathPrefixInTheSettings)
+{
+    Configure(FULL_LIST, false, false);
+    ASSERT_TRUE(SetMachineValue(SETTINGS_KEY, "NotFoundPage", "\\\\?\\" + notFoundPage));
+    EXPECT_EQ("not found page", HttpGet(server->port, "/neither/").body);
+
+    ASSERT_TRUE(SetMachineValue(SETTINGS_KEY, "LogFile", "\\\\?\\" + logFile));
+    EXPECT_EQ("withindex index", HttpGet(server->port, "/WithIndex/").body);
+    EXPECT_EQ("both default", HttpGet(server->port, "/both/").body);
+    EXPECT_EQ("/WithIndex/, " + site + "\\WithIndex\\, " + site + "\\WithIndex\\index.html\r\n" +
+                  "/both/, " + site + "\\both\\, " + site + "\\both\\default.htm\r\n",
+              ReadTextFile(logFile))
+        << "the log is appended to, not created anew for each line";
+}
