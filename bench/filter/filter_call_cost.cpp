@@ -1,18 +1,27 @@
-/* filter_call_cost.cpp - microseconds per HttpFilterProc call of a filter DLL in this process,
- * for a directory URL against a file URL, beside the system calls a directory request costs
- * (one settings read from the registry, file searches, one attribute query), so the HTTP
- * figures of bench_filter.sh can be read against them.
- *   bench_filter_call_cost DLL DIR_URL DIR_PATH FILE_URL FILE_PATH [CALLS] */
+/* filter_call_cost.cpp - the filter's cost per directory request in this process, against
+ * its floor: the system calls the filter must make for that request, made raw in the same
+ * run (per settings read: open the key, query the value's size, query its data, close the
+ * key; one attribute lookup per list entry up to the one that exists; for the log: its
+ * existence test, open, seek to the end, write, close). Prints both, their ratio and the
+ * goal; never fails on a figure.
+ *   bench_filter_call_cost DLL SITE_DIR LOG_FILE [SAMPLES]
+ * SITE_DIR (a Windows path ending in "\") holds first\default.htm and last\index.html. The
+ * program stores the filter's three settings itself, as the settings dialog would. */
 #include "isapi_filter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#define PATH_BYTES    MAX_PATH  /* the path buffer a server hands the filter */
-#define DEFAULT_CALLS 2000
-#define SETTINGS_KEY  "SOFTWARE\\Felmo\\Velmorin\\Parameters\\"
-#define VALUE_BYTES   1024      /* bytes of one setting read */
+#define PATH_BYTES     MAX_PATH  /* the path buffer a server hands the filter */
+#define DEFAULT_SAMPLES 3000     /* single calls timed of the filter and of its floor each */
+#define PART_CALLS      1000     /* calls timed together for each part of the floor */
+#define VALUE_BYTES    1024      /* largest setting the floor reads */
+#define SETTINGS_KEY   "SOFTWARE\\Felmo\\Velmorin\\Parameters\\"
+#define LIST           "default.htm;default.html;index.htm;index.html"
+#define GOAL_RATIO     "<= 1.1"
 
 static double Now()
 {
@@ -24,53 +33,80 @@ static double Now()
     return (double)t.QuadPart / (double)frequency.QuadPart;
 }
 
-static PFN_HTTP_FILTER_PROC g_proc = nullptr;
-static const char *g_url = nullptr;
-static const char *g_path = nullptr;
-static char g_lastPath[PATH_BYTES];
-
-static void CallFilter()
+/* Stores text as REG_SZ with its NUL, as the settings dialog does. True on success. */
+static bool SetSetting(const char *name, const std::string &text)
 {
-    char path[PATH_BYTES];
-    lstrcpynA(path, g_path, sizeof path);
-    HTTP_FILTER_CONTEXT context = {};
-    context.cbSize = sizeof context;
-    HTTP_FILTER_URL_MAP map = {g_url, path, sizeof path};
-    g_proc(&context, SF_NOTIFY_URL_MAP, &map);
-    lstrcpynA(g_lastPath, path, sizeof g_lastPath);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG rc = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE *)text.c_str(), (DWORD)text.size() + 1);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS;
 }
 
-static void ReadOneSetting()
+/* One directory request: what the server hands the filter, and the system calls that
+ * request requires. */
+struct Request {
+    std::string url, mapped;
+    std::vector<std::string> candidates; /* every entry tested, the found one last */
+    std::string log;                     /* empty: no log */
+    std::string record;                  /* the log line with its CR LF */
+};
+
+static PFN_HTTP_FILTER_PROC g_proc = nullptr;
+static const Request *g_request = nullptr;
+static char g_path[PATH_BYTES];
+
+/* One HttpFilterProc call on a fresh copy of the mapped path; the result stays in g_path. */
+static void CallFilter()
 {
+    lstrcpynA(g_path, g_request->mapped.c_str(), sizeof g_path);
+    HTTP_FILTER_CONTEXT context = {};
+    context.cbSize = sizeof context;
+    HTTP_FILTER_URL_MAP map = {g_request->url.c_str(), g_path, sizeof g_path};
+    g_proc(&context, SF_NOTIFY_URL_MAP, &map);
+}
+
+/* One settings read as the filter must make it: open, size, data (when there are any), close. */
+static void RawSettingsRead(const char *name)
+{
+    static char value[VALUE_BYTES];
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
-    char value[VALUE_BYTES];
     DWORD type = 0, size = 0;
-    RegQueryValueExA(key, "DefaultLoadFiles", nullptr, &type, nullptr, &size);
-    size = sizeof value;
-    RegQueryValueExA(key, "DefaultLoadFiles", nullptr, &type, (BYTE *)value, &size);
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size >= 1
+        && size <= sizeof value)
+        RegQueryValueExA(key, name, nullptr, &type, (BYTE *)value, &size);
     RegCloseKey(key);
 }
 
-static void SearchOneFile()
+static void RawLogAppend(const Request &r)
 {
-    WIN32_FIND_DATAA found = {};
-    HANDLE h = FindFirstFileA(g_lastPath, &found);
-    if (h != INVALID_HANDLE_VALUE)
-        FindClose(h);
+    GetFileAttributesA(r.log.c_str());
+    HANDLE file = CreateFileA(r.log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    LARGE_INTEGER zero = {};
+    SetFilePointerEx(file, zero, nullptr, FILE_END);
+    DWORD written = 0;
+    WriteFile(file, r.record.data(), (DWORD)r.record.size(), &written, nullptr);
+    CloseHandle(file);
 }
 
-static void QueryAttributes() { GetFileAttributesA(g_lastPath); }
-
-static char g_missingPath[PATH_BYTES];  /* a name that is not in the directory */
-
-static void SearchMissingFile()
+/* The floor of one request, with the same copy of the mapped path the filter call makes. */
+static void CallFloor()
 {
-    WIN32_FIND_DATAA found = {};
-    HANDLE h = FindFirstFileA(g_missingPath, &found);
-    if (h != INVALID_HANDLE_VALUE)
-        FindClose(h);
+    const Request &r = *g_request;
+    lstrcpynA(g_path, r.mapped.c_str(), sizeof g_path);
+    RawSettingsRead("DefaultLoadFiles");
+    RawSettingsRead("LogFile");
+    for (const std::string &candidate : r.candidates)
+        GetFileAttributesA(candidate.c_str());
+    if (!r.log.empty())
+        RawLogAppend(r);
 }
 
 /* Microseconds per call of work, over calls calls. */
@@ -82,15 +118,67 @@ static double Time(void (*work)(), int calls)
     return (Now() - start) * 1e6 / calls;
 }
 
+/* Microseconds of one call of work. */
+static double TimeOne(void (*work)())
+{
+    double start = Now();
+    work();
+    return (Now() - start) * 1e6;
+}
+
+/* The value below which the share q of the samples lie. */
+static double Quantile(std::vector<double> v, double q)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[(size_t)(q * (double)(v.size() - 1))];
+}
+
+/* The filter and its floor called in turn, each call timed alone, the one called first
+ * changing every time: both meet the same load of the machine (other programs, the
+ * wineserver), and the median of many single calls leaves out the calls an outside event
+ * slowed down. Prints the medians, their ratio and the goal. */
+static void Compare(const char *label, const Request &request, int samples)
+{
+    g_request = &request;
+    CallFilter();
+    const std::string &expected = request.candidates.back();
+    if (expected != g_path)
+        std::printf("  note: %s: the filter gave %s, not %s\n", label, g_path, expected.c_str());
+    CallFloor();
+    std::vector<double> filter, floor;
+    filter.reserve(samples);
+    floor.reserve(samples);
+    for (int i = 0; i < samples; i++) {
+        if (i % 2 == 0) {
+            filter.push_back(TimeOne(CallFilter));
+            floor.push_back(TimeOne(CallFloor));
+        } else {
+            floor.push_back(TimeOne(CallFloor));
+            filter.push_back(TimeOne(CallFilter));
+        }
+    }
+    double f = Quantile(filter, 0.5), b = Quantile(floor, 0.5);
+    double fq = Quantile(filter, 0.25), bq = Quantile(floor, 0.25);
+    std::printf("  %-34s %8.1f %8.1f %6.3f   goal %s   (lower quartiles %.1f / %.1f = %.3f)\n", label, f,
+                b, b > 0 ? f / b : 0.0, GOAL_RATIO, fq, bq, bq > 0 ? fq / bq : 0.0);
+}
+
+static void SettingsReadPair() { RawSettingsRead("DefaultLoadFiles"); RawSettingsRead("LogFile"); }
+static void LookupFound() { GetFileAttributesA(g_request->candidates.back().c_str()); }
+static void LookupMissing() { GetFileAttributesA(g_request->candidates.front().c_str()); }
+static void LogAppendOnly() { RawLogAppend(*g_request); }
+
 int main(int argc, char **argv)
 {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: bench_filter_call_cost DLL DIR_URL DIR_PATH FILE_URL FILE_PATH [CALLS]\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_filter_call_cost DLL SITE_DIR LOG_FILE [SAMPLES]\n");
         return 2;
     }
-    int calls = argc > 6 ? std::atoi(argv[6]) : DEFAULT_CALLS;
-    if (calls <= 0)
-        calls = DEFAULT_CALLS;
+    int samples = argc > 4 ? std::atoi(argv[4]) : DEFAULT_SAMPLES;
+    if (samples <= 0)
+        samples = DEFAULT_SAMPLES;
     HMODULE dll = LoadLibraryA(argv[1]);
     if (dll == nullptr) {
         std::fprintf(stderr, "LoadLibraryA(%s) failed: error %lu\n", argv[1], GetLastError());
@@ -101,20 +189,43 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s exports no HttpFilterProc\n", argv[1]);
         return 2;
     }
+    const std::string site = argv[2];
+    const std::string logFile = argv[3];
+    if (!SetSetting("DefaultLoadFiles", LIST) || !SetSetting("LogFile", "")
+        || !SetSetting("NotFoundPage", "")) {
+        std::fprintf(stderr, "cannot store the filter's settings under HKLM\\%s\n", SETTINGS_KEY);
+        return 2;
+    }
 
-    g_url = argv[2];
-    g_path = argv[3];
-    CallFilter();
-    std::printf("in process, %d calls each, microseconds per call:\n", calls);
-    std::printf("  HttpFilterProc, directory URL %-18s %8.1f  (-> %s)\n", g_url, Time(CallFilter, calls), g_lastPath);
-    std::printf("    one settings read (open, 2 queries, close) %8.1f\n", Time(ReadOneSetting, calls));
-    std::printf("    one FindFirstFileA, name found             %8.1f\n", Time(SearchOneFile, calls));
-    snprintf(g_missingPath, sizeof g_missingPath, "%s%s", g_path, "no-such-page.htm");
-    std::printf("    one FindFirstFileA, name missing           %8.1f\n", Time(SearchMissingFile, calls));
-    std::printf("    one GetFileAttributesA                     %8.1f\n", Time(QueryAttributes, calls));
-    g_url = argv[4];
-    g_path = argv[5];
-    std::printf("  HttpFilterProc, file URL %-23s %8.1f\n", g_url, Time(CallFilter, calls));
+    Request first = {"/first/", site + "first\\", {site + "first\\default.htm"}, "", ""};
+    Request last = {"/last/", site + "last\\",
+                    {site + "last\\default.htm", site + "last\\default.html",
+                     site + "last\\index.htm", site + "last\\index.html"}, "", ""};
+    Request logged = last;
+    /* The filter lowercases the log's name; the floor writes the same file. */
+    for (char &c : logged.log = logFile)
+        c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    logged.record = logged.url + ", " + logged.mapped + ", " + logged.candidates.back() + "\r\n";
+    Request file = {"/last/index.html", site + "last\\index.html", {site + "last\\index.html"}, "", ""};
+
+    std::printf("in process, %d single calls each, median microseconds per call\n", samples);
+    std::printf("  %-34s %8s %8s %6s\n", "directory request", "filter", "floor", "ratio");
+    Compare("/first/ -> 1st entry", first, samples);
+    Compare("/last/ -> 4th entry", last, samples);
+    if (!SetSetting("LogFile", logFile))
+        std::printf("  note: cannot set LogFile\n");
+    Compare("/last/ -> 4th entry, with the log", logged, samples);
+    SetSetting("LogFile", "");
+
+    g_request = &file;
+    std::printf("  %-34s %8.1f   (no system call)\n", "file URL /last/index.html", Time(CallFilter, PART_CALLS));
+    g_request = &last;
+    std::printf("parts of the floor, mean microseconds over %d calls:\n", PART_CALLS);
+    std::printf("  two settings reads (open, size, data, close each) %8.1f\n", Time(SettingsReadPair, PART_CALLS));
+    std::printf("  one attribute lookup, file found                  %8.1f\n", Time(LookupFound, PART_CALLS));
+    std::printf("  one attribute lookup, file missing                %8.1f\n", Time(LookupMissing, PART_CALLS));
+    g_request = &logged;
+    std::printf("  one log append (lookup, open, seek, write, close) %8.1f\n", Time(LogAppendOnly, PART_CALLS));
     FreeLibrary(dll);
     return 0;
 }
