@@ -12,6 +12,7 @@
 #include "registry_fixture.h"
 #include "test_files.h"
 #include "vcl_exception.h"
+#include "vcl_registry_calls.h"
 
 /* What one URL-map call left behind. */
 struct MapOutcome {
@@ -321,4 +322,55 @@ TEST_F(UrlMap, LongPathPrefix)
     Map("/Docs/", site + "Docs\\");
     std::string line = "/Docs/, " + site + "Docs\\, " + site + "Docs\\index.htm\r\n";
     EXPECT_EQ(line + line, ReadWholeFile(log));
+}
+
+/* Registry calls of one request, counted through the wrapper's call table. */
+static int requestOpens, requestQueries, requestCloses;
+
+static LONG WINAPI CountOpen(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key)
+{
+    requestOpens++;
+    return RegOpenKeyExA(root, path, options, access, key);
+}
+
+static LONG WINAPI CountQuery(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                              LPDWORD size)
+{
+    requestQueries++;
+    return RegQueryValueExA(key, name, reserved, type, data, size);
+}
+
+static LONG WINAPI CountClose(HKEY key)
+{
+    requestCloses++;
+    return RegCloseKey(key);
+}
+
+/* Settings are read afresh for every directory request, and with no call beyond what
+ * each read needs (open, size, data when there are any, close); a file URL costs none. */
+TEST_F(UrlMap, RegistryCallsOfARequest)
+{
+    struct Case {
+        const char *what;
+        std::string list, notFound, url;
+        int opens, queries, closes;
+    } cases[] = {
+        {"file URL", "index.htm", "NF.HTM", "/Docs/page.htm", 0, 0, 0},
+        {"entry found: list and log name", "index.htm", "NF.HTM", "/Docs/", 2, 3, 2},
+        {"nothing found: the not-found page too", "gone.htm", "NF.HTM", "/Docs/", 3, 5, 3},
+        {"no list: inactive", "", "NF.HTM", "/Docs/", 2, 2, 2},
+    };
+    for (const Case &c : cases) {
+        Settings(c.list, "", site + c.notFound); /* LogFile absent: one query finds no value */
+        requestOpens = requestQueries = requestCloses = 0;
+        vclRegistryCalls.openKeyEx = CountOpen;
+        vclRegistryCalls.queryValueEx = CountQuery;
+        vclRegistryCalls.closeKey = CountClose;
+        MapOutcome outcome = Map(c.url, site + (c.url == "/Docs/" ? "Docs\\" : "Docs\\page.htm"));
+        RestoreRegistryCalls();
+        EXPECT_EQ("", outcome.raised) << c.what;
+        EXPECT_EQ(c.opens, requestOpens) << c.what;
+        EXPECT_EQ(c.queries, requestQueries) << c.what;
+        EXPECT_EQ(c.closes, requestCloses) << c.what;
+    }
 }
