@@ -16,6 +16,11 @@ Unicode true
 !ifndef KIT_DIR | VERSION | OUT_FILE
   !error "define KIT_DIR, VERSION and OUT_FILE (see scripts/make_installer.sh)"
 !endif
+; sizes in KB shown on the components page (the files are copied by functions, which the
+; page does not count)
+!ifndef SIZE_FILTER32_KB | SIZE_FILTER64_KB | SIZE_PLUGIN_KB
+  !error "define SIZE_FILTER32_KB, SIZE_FILTER64_KB and SIZE_PLUGIN_KB"
+!endif
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -233,16 +238,19 @@ SectionEnd
 
 SectionGroup /e "Default-page filter for IIS" SecFilter
   Section "32-bit build (32-bit IIS worker processes)" SecFilter32
+    AddSize ${SIZE_FILTER32_KB}
     StrCpy $FilterBits 32
     Call InstallFilter
   SectionEnd
   Section /o "64-bit build (64-bit IIS worker processes)" SecFilter64
+    AddSize ${SIZE_FILTER64_KB}
     StrCpy $FilterBits 64
     Call InstallFilter
   SectionEnd
 SectionGroupEnd
 
 Section "Batch download plug-in" SecPlugin
+  AddSize ${SIZE_PLUGIN_KB}
   Call InstallPlugin
 SectionEnd
 

@@ -31,7 +31,12 @@ version="$(sed -n 's/^[[:space:]]*PRODUCTVERSION[[:space:]]*\([0-9]*\),[[:space:
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || {
   echo "make_installer: no PRODUCTVERSION in plugin/host/version.rc" >&2; exit 1; }
 
+size_kb() { (cd "$kit" && du -k -c "$@" | tail -n 1 | cut -f 1); }
+
 rm -f "$out"
 makensis -V2 -DKIT_DIR="$kit" -DVERSION="$version" -DOUT_FILE="$out" \
+  -DSIZE_FILTER32_KB="$(size_kb Velmorin.dll VelmorinCfg.exe)" \
+  -DSIZE_FILTER64_KB="$(size_kb x64/Velmorin.dll x64/VelmorinCfg.exe)" \
+  -DSIZE_PLUGIN_KB="$(size_kb NPTORV32.dll Simple.class)" \
   "$REPO_ROOT/installer/velmorin.nsi"
 echo "installer: $out (version $version)"
