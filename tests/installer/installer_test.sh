@@ -66,6 +66,7 @@ WINESERVER=/usr/lib/wine/wineserver
 "$WINESERVER" -w
 "$WINESERVER" -p
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+trap 'exit 1' INT TERM
 C="$WINEPREFIX/drive_c"
 [ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix made in $WINEPREFIX"; exit 1; }
 
@@ -264,6 +265,40 @@ for row in "${kept[@]}"; do
   expect_eq "uninstall exit code" 0 "$rc"
   expect_eq "after uninstall: as before" "$type $before" "$(list_now)"
 done
+
+# ---- a value in quotes, typed as in a command prompt (a batch file keeps the quotes) --------
+case="quoted plug-ins folder"
+cp "$setup_exe" "$C/velmorin-setup.exe"
+printf '@C:\\velmorin-setup.exe /S /FILTER=NONE /PLUGINDIR="C:\\Browser Plugins" /D=C:\\Quoted Kit\r\n@exit /b %%errorlevel%%\r\n' \
+  > "$C/quoted.bat"
+rc=0; "$WINE" cmd /c 'C:\quoted.bat' >/dev/null 2>&1 </dev/null || rc=$?
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "plug-in in the quoted folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
+expect_eq "no filter, only the notes and the uninstaller" "INSTALL.txt Uninstall.exe velmorin-setup.log " \
+  "$(files_in "$C/Quoted Kit")"
+rc="$(run_uninstall 'C:\Quoted Kit')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_eq "plug-in removed" "" "$(files_in "$C/Browser Plugins")"
+expect_true "kit folder removed" test ! -e "$C/Quoted Kit"
+rm -f "$C/velmorin-setup.exe" "$C/quoted.bat"
+
+# ---- an uninstall that cannot edit "Filter DLLs" removes nothing ----------------------------
+case="uninstall refused"
+set_list 'C:\Other\A.dll'
+rc="$(run_setup /FILTER=32 '/D=C:\V10')"
+expect_eq "setup exit code" 0 "$rc"
+reg_delete_key "$IIS"; reg_set "$IIS" "Filter DLLs" REG_DWORD 9
+rc="$(run_uninstall 'C:\V10')"
+expect_eq "uninstall exit code" 2 "$rc"
+expect_eq "files all still there" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " \
+  "$(files_in "$C/V10")"
+expect_true "Add/Remove Programs entry still there" reg_key_exists "$ARP" "$VIEW_32"
+expect_eq "Filter DLLs untouched" "REG_DWORD 0x9" "$(list_now)"
+set_list 'C:\Other\A.dll,C:\V10\Velmorin.dll'
+rc="$(run_uninstall 'C:\V10')"
+expect_eq "uninstall exit code once the list is text again" 0 "$rc"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+expect_true "kit folder removed" test ! -e "$C/V10"
 
 # ---- IIS 7+: appcmd.exe present (a stand-in recording its command lines) ------------------
 case="appcmd.exe"
