@@ -9,3 +9,4 @@ cp "$REPO_ROOT/docs/INSTALL.txt" "$KIT_DIR/INSTALL.txt"
 rm -f "$BUILD_ROOT/velmorin-kit.zip"
 (cd "$KIT_DIR" && zip -q -r "$BUILD_ROOT/velmorin-kit.zip" .)
 echo "kit: $KIT_DIR ($(cd "$KIT_DIR" && ls | tr '\n' ' '))"
+"$REPO_ROOT/scripts/make_installer.sh" "$KIT_DIR" "$BUILD_ROOT/velmorin-setup.exe"

@@ -1,0 +1,346 @@
+#!/usr/bin/env bash
+# installer_test.sh - the kit's setup program and its uninstaller under Wine, silent, in a
+# fresh Wine prefix of the test's own (so its registry is nobody else's).
+#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE
+# It builds velmorin-setup.exe with scripts/make_installer.sh from a kit assembled from the
+# build trees (Simple.class is a placeholder made here, for these tests only), then checks
+# files, IIS's "Filter DLLs", the filter's settings in both registry views, the commands
+# given to IIS's appcmd.exe (a stand-in that records its command line) and exit codes.
+set -uo pipefail
+
+arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+
+failures=0 checks=0
+fail() { failures=$((failures + 1)); echo "FAIL [$case]: $*"; }
+expect_eq() { # what expected actual
+  checks=$((checks + 1))
+  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+expect_true() { # what command...
+  local what="$1"; shift
+  checks=$((checks + 1))
+  "$@" || fail "$what"
+}
+case=setup
+
+# ---- the kit and the installer --------------------------------------------------------
+rm -rf "$work"
+kit="$work/kit"
+mkdir -p "$kit/x64"
+cp "$i686/filter/Velmorin.dll" "$i686/config_dialog/VelmorinCfg.exe" \
+   "$i686/plugin/NPTORV32.dll" "$kit/" || { echo "no i686 kit build in $i686"; exit 1; }
+cp "$x64_dll" "$x64_cfg" "$kit/x64/" || exit 1
+printf 'placeholder class file of the installer tests\n' > "$kit/Simple.class"
+cp "$repo/docs/INSTALL.txt" "$kit/"
+setup_exe="$work/velmorin-setup.exe"
+"$repo/scripts/make_installer.sh" "$kit" "$setup_exe" >"$work/makensis.out" 2>&1 \
+  || { cat "$work/makensis.out"; echo "make_installer.sh failed"; exit 1; }
+version="$(sed -n 's/^ *PRODUCTVERSION *\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1.\2.\3.\4/p' "$repo/plugin/host/version.rc")"
+expect_true "the installer's version resource carries the kit's version $version" \
+  grep -qxF "$version" <(strings -e l "$setup_exe")
+
+# A kit with a file missing makes no installer and says so.
+mkdir -p "$work/kit-incomplete"
+cp -r "$kit/." "$work/kit-incomplete/" && rm "$work/kit-incomplete/x64/VelmorinCfg.exe"
+rc=0; "$repo/scripts/make_installer.sh" "$work/kit-incomplete" "$work/incomplete.exe" \
+  >/dev/null 2>"$work/incomplete.err" || rc=$?
+expect_eq "make_installer exit code for an incomplete kit" 1 "$rc"
+expect_true "no installer from an incomplete kit" test ! -e "$work/incomplete.exe"
+expect_true "the missing file is named" grep -q "x64/VelmorinCfg.exe" "$work/incomplete.err"
+
+# ---- the prefix ------------------------------------------------------------------------
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ "$arch" = win32 ]; then
+  export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine
+  fake_cc=i686-w64-mingw32-gcc
+else
+  unset WINEARCH
+  export WINELOADER=/usr/lib/wine/wine64
+  fake_cc=x86_64-w64-mingw32-gcc
+fi
+WINE="$WINELOADER"
+WINESERVER=/usr/lib/wine/wineserver
+"$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+"$WINESERVER" -w
+"$WINESERVER" -p
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+trap 'exit 1' INT TERM
+C="$WINEPREFIX/drive_c"
+[ -f "$WINEPREFIX/system.reg" ] || { echo "no Wine prefix made in $WINEPREFIX"; exit 1; }
+
+upath() { local p="${1#[Cc]:\\}"; printf '%s' "$C/${p//\\//}"; }
+# Windows programs get a raw command line: "/D=" must stand unquoted even with blanks, so
+# a value with blanks is handed over as several arguments, which Wine joins with blanks.
+split_arg() { local -a parts; read -r -a parts <<< "$1"; printf '%s\n' "${parts[@]}"; }
+
+run_setup() { # rc of setup with ARGS... (the last may be /D=...)
+  local -a args=()
+  local a; for a in "$@"; do mapfile -t -O "${#args[@]}" args < <(split_arg "$a"); done
+  local rc=0; "$WINE" "$setup_exe" /S "${args[@]}" >/dev/null 2>&1 </dev/null || rc=$?
+  echo "$rc"
+}
+# The uninstaller is run from a copy outside the folder, with _?= naming the folder, so it
+# runs in place of the one in the folder, can remove that one and returns its exit code.
+run_uninstall() { # DIR ARGS...
+  local dir="$1"; shift
+  local -a args=()
+  mapfile -t args < <(split_arg "_?=$dir")
+  cp "$(upath "$dir")/Uninstall.exe" "$C/uninstall-copy.exe" || { echo 97; return; }
+  local rc=0; "$WINE" 'C:\uninstall-copy.exe' /S '/LOG=C:\uninstall.log' "$@" "${args[@]}" \
+    >/dev/null 2>&1 </dev/null || rc=$?
+  rm -f "$C/uninstall-copy.exe"
+  echo "$rc"
+}
+
+IIS='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
+SETTINGS='HKLM\SOFTWARE\Felmo\Velmorin\Parameters'
+ARP='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorin'
+
+view_args() { [ -n "${1:-}" ] && printf '/reg:%s' "$1"; }
+reg_set() { # KEY NAME TYPE DATA [VIEW]
+  "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f $(view_args "${5:-}") >/dev/null 2>&1
+}
+reg_delete_key() { "$WINE" reg delete "$1" /f $(view_args "${2:-}") >/dev/null 2>&1 || true; }
+reg_get() { # KEY NAME [VIEW]: "TYPE DATA", or <missing>
+  local out line
+  out="$("$WINE" reg query "$1" /v "$2" $(view_args "${3:-}") 2>/dev/null | tr -d '\r')"
+  while IFS= read -r line; do
+    case "$line" in
+      "    $2    "*)
+        line="${line#    "$2"    }"
+        local type="${line%%    *}" data=""
+        [ "$line" != "$type" ] && data="${line#*    }"
+        printf '%s %s' "$type" "$data"; return ;;
+    esac
+  done <<< "$out"
+  printf '<missing>'
+}
+reg_key_exists() { "$WINE" reg query "$1" $(view_args "${2:-}") >/dev/null 2>&1; }
+reg_key_missing() { ! reg_key_exists "$@"; }
+list_now() { reg_get "$IIS" "Filter DLLs"; }
+set_list() { reg_delete_key "$IIS"; [ "$1" = "<none>" ] || reg_set "$IIS" "Filter DLLs" REG_SZ "$1"; }
+
+files_in() { (cd "$1" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+same_file() { cmp -s "$1" "$2"; }
+
+# the registry view each build of the filter reads (a 32-bit Windows has only one); setup,
+# a 32-bit program, keeps its Add/Remove Programs entry in the 32-bit view
+if [ "$arch" = win32 ]; then NATIVE_BITS=32 VIEW_NATIVE="" VIEW_32=""; else NATIVE_BITS=64 VIEW_NATIVE=64 VIEW_32=32; fi
+
+# ---- setups that must fail and change nothing -------------------------------------------
+case="refused setups"
+set_list 'C:\Other\A.dll'
+long_list="C:\\Other\\A.dll$(printf ',C:\\Filters\\F%04d.dll' $(seq 1 70))"
+refused=(
+  # description | Filter DLLs before (REG_SZ unless DWORD:) | setup arguments
+  "unknown filter choice|C:\\Other\\A.dll|/FILTER=48 /D=C:\\Refused1"
+  "plug-ins folder that does not exist|C:\\Other\\A.dll|/PLUGINDIR=C:\\No such folder /D=C:\\Refused2"
+  "folder with a comma|C:\\Other\\A.dll|/D=C:\\Web,Filters"
+  "folder with an apostrophe|C:\\Other\\A.dll|/D=C:\\Bob's Filter"
+  "Filter DLLs of another type|DWORD:7|/D=C:\\Refused3"
+  "Filter DLLs longer than setup can edit|$long_list|/D=C:\\Refused4"
+)
+[ "$arch" = win32 ] && refused+=("64-bit filter on 32-bit Windows|C:\\Other\\A.dll|/FILTER=64 /D=C:\\Refused5")
+for row in "${refused[@]}"; do
+  IFS='|' read -r what before args <<< "$row"
+  case="refused: $what"
+  reg_delete_key "$IIS"
+  if [ "${before#DWORD:}" != "$before" ]; then
+    reg_set "$IIS" "Filter DLLs" REG_DWORD "${before#DWORD:}"; before_state="REG_DWORD 0x${before#DWORD:}"
+  else
+    reg_set "$IIS" "Filter DLLs" REG_SZ "$before"; before_state="REG_SZ $before"
+  fi
+  dir="${args##*/D=}"
+  # /D= stays last and whole; the switches before it are split as a user would type them
+  read -r -a sw <<< "${args%/D=*}"
+  rc="$(run_setup "${sw[@]}" "/D=$dir")"
+  expect_eq "exit code" 2 "$rc"
+  expect_eq "Filter DLLs untouched" "$before_state" "$(list_now)"
+  expect_true "no Add/Remove Programs entry" reg_key_missing "$ARP" "$VIEW_32"
+  expect_true "no kit file in $dir" test ! -e "$(upath "$dir")/Velmorin.dll" -a ! -e "$(upath "$dir")/Uninstall.exe"
+done
+
+# ---- a fresh install with other filters before and after ours, then its uninstall --------
+case="install, filter $NATIVE_BITS-bit, folders with blanks"
+before_list='C:\Other\A.dll, c:\X\B.DLL'
+set_list "$before_list"
+mkdir -p "$C/Browser Plugins"
+inst='C:\Program Files\Velmorin Kit'
+rc="$(run_setup "/FILTER=$NATIVE_BITS" '/PLUGINDIR=C:\Browser Plugins' '/PAGES=index.htm;default.htm' "/D=$inst")"
+expect_eq "exit code" 0 "$rc"
+if [ "$NATIVE_BITS" = 64 ]; then fsrc="$kit/x64"; else fsrc="$kit"; fi
+expect_eq "files in the kit folder" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " \
+  "$(files_in "$(upath "$inst")")"
+expect_eq "files in the plug-ins folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
+for pair in "Velmorin.dll|$fsrc/Velmorin.dll" "VelmorinCfg.exe|$fsrc/VelmorinCfg.exe" "INSTALL.txt|$kit/INSTALL.txt"; do
+  expect_true "${pair%%|*} is the kit's $NATIVE_BITS-bit file" same_file "$(upath "$inst")/${pair%%|*}" "${pair#*|}"
+done
+for f in NPTORV32.dll Simple.class; do
+  expect_true "$f is the kit's" same_file "$C/Browser Plugins/$f" "$kit/$f"
+done
+expect_eq "Filter DLLs: ours appended" "REG_SZ $before_list,$inst\\Velmorin.dll" "$(list_now)"
+expect_eq "setting in the filter's own view" "REG_SZ index.htm;default.htm" \
+  "$(reg_get "$SETTINGS" DefaultLoadFiles "$VIEW_NATIVE")"
+if [ "$arch" = win64 ]; then
+  expect_eq "nothing in the 32-bit view (WOW6432Node)" "<missing>" "$(reg_get "$SETTINGS" DefaultLoadFiles 32)"
+fi
+log="$(tr -d '\r' < "$(upath "$inst")/velmorin-setup.log")"
+if [ "$arch" = win64 ]; then appcmd='C:\windows\Sysnative\inetsrv\appcmd.exe'; else appcmd='C:\windows\system32\inetsrv\appcmd.exe'; fi
+add_cmd="\"$appcmd\" set config /section:isapiFilters \"/+[name='Velmorin',path='$inst\\Velmorin.dll',enabled='true',enableCache='false',preCondition='bitness$NATIVE_BITS']\""
+expect_true "the log shows the appcmd.exe command that could not run" \
+  grep -qxF "IIS 7+ configuration tool not found ($appcmd); not run: $add_cmd" <<< "$log"
+expect_eq "Add/Remove Programs entry" "REG_SZ \"$inst\\Uninstall.exe\" /S" "$(reg_get "$ARP" QuietUninstallString "$VIEW_32")"
+
+case="second install"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" '/PLUGINDIR=C:\Browser Plugins' "/D=$inst")"
+expect_eq "exit code" 0 "$rc"
+expect_eq "Filter DLLs: still listed once" "REG_SZ $before_list,$inst\\Velmorin.dll" "$(list_now)"
+
+case="uninstall, keeping the settings"
+after_entry=', D:\Later\Z.DLL'
+reg_set "$IIS" "Filter DLLs" REG_SZ "$before_list,$inst\\Velmorin.dll$after_entry"
+mkdir -p "$C/download"
+echo 'C:\Downloads\' > "$C/brenmar.ini"; echo "12:00 started" > "$C/status.txt"; echo data > "$C/download/FILE.ZIP"
+rc="$(run_uninstall "$inst")"
+expect_eq "exit code" 0 "$rc"
+expect_true "kit folder removed" test ! -e "$(upath "$inst")"
+expect_eq "plug-ins folder keeps only what was not ours" "" "$(files_in "$C/Browser Plugins")"
+expect_true "plug-ins folder itself stays" test -d "$C/Browser Plugins"
+expect_eq "Filter DLLs: ours gone, the others as they were" "REG_SZ $before_list$after_entry" "$(list_now)"
+expect_true "Add/Remove Programs entry removed" reg_key_missing "$ARP" "$VIEW_32"
+expect_eq "settings kept" "REG_SZ index.htm;default.htm" "$(reg_get "$SETTINGS" DefaultLoadFiles "$VIEW_NATIVE")"
+expect_eq "user files kept" "brenmar.ini download/FILE.ZIP status.txt " \
+  "$(cd "$C" && find brenmar.ini status.txt download -type f | LC_ALL=C sort | tr '\n' ' ')"
+expect_true "the uninstall log names the entry removed" \
+  grep -qF "Removed from \"Filter DLLs\": $inst\\Velmorin.dll" "$C/uninstall.log"
+
+# ---- Filter DLLs missing: the dialog's form, and removal restores the missing value -------
+case="install with no IIS key, filter 32-bit"
+reg_delete_key 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+rc="$(run_setup /FILTER=32 '/PAGES=home.htm' '/LOGFILE=C:\logs\v.log' '/D=C:\Velmorin32')"
+expect_eq "exit code" 0 "$rc"
+expect_eq "Filter DLLs as the dialog writes it into an empty list" 'REG_SZ ,C:\Velmorin32\Velmorin.dll' "$(list_now)"
+expect_eq "files" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " "$(files_in "$C/Velmorin32")"
+expect_true "Velmorin.dll is the 32-bit build" same_file "$C/Velmorin32/Velmorin.dll" "$kit/Velmorin.dll"
+expect_true "VelmorinCfg.exe is the 32-bit build" same_file "$C/Velmorin32/VelmorinCfg.exe" "$kit/VelmorinCfg.exe"
+expect_eq "32-bit view: DefaultLoadFiles" "REG_SZ home.htm" "$(reg_get "$SETTINGS" DefaultLoadFiles "$VIEW_32")"
+expect_eq "32-bit view: LogFile" 'REG_SZ C:\logs\v.log' "$(reg_get "$SETTINGS" LogFile "$VIEW_32")"
+if [ "$arch" = win64 ]; then
+  expect_eq "64-bit view: the 64-bit filter's setting untouched" "REG_SZ index.htm;default.htm" \
+    "$(reg_get "$SETTINGS" DefaultLoadFiles 64)"
+  expect_eq "64-bit view: no LogFile written" "<missing>" "$(reg_get "$SETTINGS" LogFile 64)"
+fi
+case="uninstall with /REMOVESETTINGS"
+rc="$(run_uninstall 'C:\Velmorin32' /REMOVESETTINGS)"
+expect_eq "exit code" 0 "$rc"
+expect_true "the IIS key setup created is gone again" \
+  reg_key_missing 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
+expect_true "kit folder removed" test ! -e "$C/Velmorin32"
+if [ "$arch" = win64 ]; then
+  expect_eq "32-bit view settings removed" "<missing>" "$(reg_get "$SETTINGS" DefaultLoadFiles 32)"
+  expect_eq "64-bit view settings are another filter's: kept" "REG_SZ index.htm;default.htm" \
+    "$(reg_get "$SETTINGS" DefaultLoadFiles 64)"
+else
+  expect_eq "settings removed" "<missing>" "$(reg_get "$SETTINGS" DefaultLoadFiles)"
+fi
+
+# ---- lists setup must leave as they are ---------------------------------------------------
+kept=(
+  # description | Filter DLLs before | type | Filter DLLs after install
+  "another entry already named velmorin.dll|c:\\tools\\OLDVELMORIN.DLL|REG_SZ|c:\\tools\\OLDVELMORIN.DLL"
+  "expandable list|%SystemDrive%\\f\\a.dll|REG_EXPAND_SZ|%SystemDrive%\\f\\a.dll,C:\\V7\\Velmorin.dll"
+  "empty list|<empty>|REG_SZ|,C:\\V7\\Velmorin.dll"
+)
+for row in "${kept[@]}"; do
+  IFS='|' read -r what before type after <<< "$row"
+  case="list: $what"
+  [ "$before" = "<empty>" ] && before=""
+  reg_delete_key "$IIS"; reg_set "$IIS" "Filter DLLs" "$type" "$before"
+  rc="$(run_setup /FILTER=32 '/D=C:\V7')"
+  expect_eq "setup exit code" 0 "$rc"
+  expect_eq "after setup" "$type $after" "$(list_now)"
+  rc="$(run_uninstall 'C:\V7')"
+  expect_eq "uninstall exit code" 0 "$rc"
+  expect_eq "after uninstall: as before" "$type $before" "$(list_now)"
+done
+
+# ---- a value in quotes, typed as in a command prompt (a batch file keeps the quotes) --------
+case="quoted plug-ins folder"
+cp "$setup_exe" "$C/velmorin-setup.exe"
+printf '@C:\\velmorin-setup.exe /S /FILTER=NONE /PLUGINDIR="C:\\Browser Plugins" /D=C:\\Quoted Kit\r\n@exit /b %%errorlevel%%\r\n' \
+  > "$C/quoted.bat"
+rc=0; "$WINE" cmd /c 'C:\quoted.bat' >/dev/null 2>&1 </dev/null || rc=$?
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "plug-in in the quoted folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
+expect_eq "no filter, only the notes and the uninstaller" "INSTALL.txt Uninstall.exe velmorin-setup.log " \
+  "$(files_in "$C/Quoted Kit")"
+rc="$(run_uninstall 'C:\Quoted Kit')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_eq "plug-in removed" "" "$(files_in "$C/Browser Plugins")"
+expect_true "kit folder removed" test ! -e "$C/Quoted Kit"
+rm -f "$C/velmorin-setup.exe" "$C/quoted.bat"
+
+# ---- an uninstall that cannot edit "Filter DLLs" removes nothing ----------------------------
+case="uninstall refused"
+set_list 'C:\Other\A.dll'
+rc="$(run_setup /FILTER=32 '/D=C:\V10')"
+expect_eq "setup exit code" 0 "$rc"
+reg_delete_key "$IIS"; reg_set "$IIS" "Filter DLLs" REG_DWORD 9
+rc="$(run_uninstall 'C:\V10')"
+expect_eq "uninstall exit code" 2 "$rc"
+expect_eq "files all still there" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " \
+  "$(files_in "$C/V10")"
+expect_true "Add/Remove Programs entry still there" reg_key_exists "$ARP" "$VIEW_32"
+expect_eq "Filter DLLs untouched" "REG_DWORD 0x9" "$(list_now)"
+set_list 'C:\Other\A.dll,C:\V10\Velmorin.dll'
+rc="$(run_uninstall 'C:\V10')"
+expect_eq "uninstall exit code once the list is text again" 0 "$rc"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+expect_true "kit folder removed" test ! -e "$C/V10"
+
+# ---- IIS 7+: appcmd.exe present (a stand-in recording its command lines) ------------------
+case="appcmd.exe"
+inetsrv="$C/windows/system32/inetsrv"
+mkdir -p "$inetsrv"
+"$fake_cc" -O2 -o "$inetsrv/appcmd.exe" "$here/fake_appcmd.c" || fail "cannot build the appcmd.exe stand-in"
+calls="$inetsrv/appcmd-calls.log"
+set_list 'C:\Other\A.dll'
+iis_dir='C:\Program Files\IIS Filter'
+rc="$(run_setup "/FILTER=$NATIVE_BITS" "/D=$iis_dir")"
+expect_eq "setup exit code" 0 "$rc"
+add_native="\"$appcmd\" set config /section:isapiFilters \"/+[name='Velmorin',path='$iis_dir\\Velmorin.dll',enabled='true',enableCache='false',preCondition='bitness$NATIVE_BITS']\""
+remove_cmd="\"$appcmd\" set config /section:isapiFilters \"/-[name='Velmorin']\""
+expect_eq "appcmd.exe got the add command" "$add_native" "$(tr -d '\r' < "$calls")"
+expect_true "the setup log shows the same command" \
+  grep -qxF "Running: $add_native" <(tr -d '\r' < "$(upath "$iis_dir")/velmorin-setup.log")
+if [ "$arch" = win64 ]; then
+  rm -f "$calls"
+  rc="$(run_setup /FILTER=32 "/D=$iis_dir")"
+  expect_eq "setup exit code, changing to the 32-bit build" 0 "$rc"
+  add_32="${add_native/bitness64/bitness32}"
+  expect_eq "appcmd.exe: the old entry removed, the 32-bit one added" "$remove_cmd"$'\n'"$add_32" \
+    "$(tr -d '\r' < "$calls")"
+  expect_true "the 32-bit build is in place" same_file "$(upath "$iis_dir")/Velmorin.dll" "$kit/Velmorin.dll"
+  expect_eq "Filter DLLs: still once" "REG_SZ C:\\Other\\A.dll,$iis_dir\\Velmorin.dll" "$(list_now)"
+fi
+rm -f "$calls"
+rc="$(run_uninstall "$iis_dir")"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_eq "appcmd.exe got the remove command" "$remove_cmd" "$(tr -d '\r' < "$calls")"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+
+case="appcmd.exe failing"
+echo 5 > "$inetsrv/appcmd-exit.txt"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" '/D=C:\V9')"
+expect_eq "setup exit code when appcmd.exe fails" 2 "$rc"
+expect_true "the failure is logged" grep -q "did not add the filter (exit code 5)" "$C/V9/velmorin-setup.log"
+rm -f "$inetsrv/appcmd-exit.txt"
+rc="$(run_uninstall 'C:\V9')"
+expect_eq "the half-done setup is undone: uninstall exit code" 0 "$rc"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+expect_true "no kit file left" test ! -e "$C/V9/Velmorin.dll" -a ! -e "$C/V9/Uninstall.exe"
+
+echo "installer tests ($arch): $checks checks, $failures failed"
+[ "$failures" -eq 0 ]
