@@ -11,7 +11,9 @@
 
 #include <io.h>
 
-#include "java_bindings.h"
+#include "instances.h"
+#include "plugin_state.h"
+#include "streams.h"
 
 static PluginTest *sCurrentTest = nullptr;
 static NPN_GetURLProcPtr sFakeGetURL = nullptr;

@@ -15,7 +15,8 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "plugin_api.h"
+#include "instances.h"
+#include "streams.h"
 #include "plugin_load.h"
 
 typedef std::vector<std::pair<std::string, std::string>> Params;

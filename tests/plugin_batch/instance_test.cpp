@@ -2,7 +2,9 @@
  * and the download directory, window binding, destruction, write-ready and printing. */
 #include "batch_fixture.h"
 
-#include "batch_engine.h"
+#include "instances.h"
+#include "plugin_state.h"
+#include "reports.h"
 
 class Instance : public PluginTest {};
 

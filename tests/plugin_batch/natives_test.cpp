@@ -5,8 +5,11 @@
 
 #include <io.h>
 
-#include "batch_engine.h"
 #include "page_natives.h"
+#include "plugin_state.h"
+#include "queue.h"
+#include "reports.h"
+#include "streams.h"
 
 static const std::string kQueue = DOWNLOAD "brenmar.txt";
 

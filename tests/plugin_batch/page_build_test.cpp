@@ -3,8 +3,10 @@
  * embed and buttons. */
 #include "batch_fixture.h"
 
-#include "batch_engine.h"
 #include "page_text.h"
+#include "page_writer.h"
+#include "plugin_state.h"
+#include "streams.h"
 
 static const std::string kListUrl = "http://h/dir/";
 

@@ -13,8 +13,8 @@
 #include <regex>
 #include <string>
 
-#include "activity_log.h"
-#include "plugin_api.h"
+#include "plugin_state.h"
+#include "reports.h"
 #include "plugin_load.h"
 
 /* The whole log file as bytes, or "" when there is none. */

@@ -7,7 +7,9 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "plugin_api.h"
+#include "browser_calls.h"
+#include "np_entry_points.h"
+#include "plugin_state.h"
 #include "plugin_load.h"
 
 static NPP_t sInstance = {};

@@ -6,8 +6,9 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
+#include "plugin_state.h"
+#include "reports.h"
 #include "plugin_load.h"
 
 /* A plug-in loaded with Java, by a browser whose peer is a Simple object. */

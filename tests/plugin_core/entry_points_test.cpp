@@ -6,8 +6,11 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
+#include "instances.h"
 #include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
+#include "plugin_state.h"
+#include "streams.h"
 #include "plugin_load.h"
 
 /* Marks left in the members NP_GetEntryPoints must not touch. */

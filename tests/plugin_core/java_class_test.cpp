@@ -8,7 +8,10 @@
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
+#include "plugin_state.h"
+#include "reports.h"
+#include "streams.h"
 #include "plugin_load.h"
 
 /* Sets or removes HTTP_USER_AGENT for the C runtime's getenv. */

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "plugin_api.h"
+#include "plugin_state.h"
+#include "reports.h"
 #include "plugin_load.h"
 #include "test_window.h"
 

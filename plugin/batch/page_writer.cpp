@@ -1,13 +1,25 @@
-/* page_build.cpp - writes the Batch Download Window into a new browser window from the
+/* page_writer.cpp - writes the Batch Download Window into a new browser window from the
  * listing copy: head, script, the listing with its checkboxes, status line and buttons. */
-#include "batch_engine.h"
-#include "page_text.h"
+#include "page_writer.h"
 
 #include <stdlib.h>
 #include <string.h>
 
+#include "browser_calls.h"
+#include "local_name.h"
+#include "page_text.h"
+#include "reports.h"
+
 #define ESCAPE_PIECE_CHARS 40                            /* escaped and written at a time */
 #define ESCAPE_CHUNK_BYTES (ESCAPE_PIECE_CHARS * 6 + 1)  /* "&quot;" is the longest reference */
+
+/* The scratch buffers a page line is composed in, with their sizes: the caller's. */
+typedef struct LineScratch {
+    char  *line;         /* the composed page line */
+    size_t lineBytes;
+    char  *href;         /* the link target of the listing line */
+    size_t hrefBytes;
+} LineScratch;
 
 /* Writes text escaped for a quoted attribute, a piece at a time, whatever its length. */
 static void WriteEscaped(NPP instance, NPStream *page, const char *text)
@@ -24,16 +36,16 @@ static void WriteEscaped(NPP instance, NPStream *page, const char *text)
     }
 }
 
-/* Writes one listing line transformed, composed in pageLine, or in a block of its own
+/* Writes one listing line transformed, composed in scratch->line, or in a block of its own
  * size when it is longer (a long listUrl, many escaped characters). */
 static void WriteListingLine(NPP instance, NPStream *page, const char *line,
-                             const char *listUrl)
+                             const char *listUrl, const LineScratch *scratch)
 {
     int transformed = 0;
-    size_t needed = TransformListingLine(line, listUrl, gPlugin.pageLine, PAGE_LINE_BYTES,
-                                         &transformed);
-    if (needed < PAGE_LINE_BYTES) {
-        WriteText(instance, page, gPlugin.pageLine);
+    size_t needed = TransformListingLine(line, listUrl, scratch->href, scratch->hrefBytes,
+                                         scratch->line, scratch->lineBytes, &transformed);
+    if (needed < scratch->lineBytes) {
+        WriteText(instance, page, scratch->line);
         return;
     }
     char *longLine = (char *)malloc(needed + 1);
@@ -41,7 +53,8 @@ static void WriteListingLine(NPP instance, NPStream *page, const char *line,
         WriteText(instance, page, line);      /* no memory: the line without its checkbox */
         return;
     }
-    TransformListingLine(line, listUrl, longLine, needed + 1, &transformed);
+    TransformListingLine(line, listUrl, scratch->href, scratch->hrefBytes, longLine,
+                         needed + 1, &transformed);
     WriteText(instance, page, longLine);
     free(longLine);
 }
@@ -50,7 +63,8 @@ static void WriteListingLine(NPP instance, NPStream *page, const char *line,
  * line holding "</BODY>" are left out, the others are transformed. The listing is read in
  * pieces of at most LINE_BUFFER_BYTES - 1 characters, each with its line feed if the line
  * fits; a link cut by a piece's end is copied unchanged. */
-static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char *listUrl)
+static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char *listUrl,
+                        const LineScratch *scratch)
 {
     char line[LINE_BUFFER_BYTES];
     int embedSeen = 0;
@@ -61,7 +75,7 @@ static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char 
         }
         if (strstr(line, BODY_END_MARK) != NULL)
             continue;
-        WriteListingLine(instance, page, line, listUrl);
+        WriteListingLine(instance, page, line, listUrl, scratch);
     }
 }
 
@@ -75,7 +89,8 @@ static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char 
 void BuildBatchPage(NPP instance)
 {
     char listingPath[QUEUE_PATH_BYTES];
-    if (ComposeDirFilePath(LISTING_FILE_NAME, listingPath, sizeof listingPath) != 0)
+    if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, listingPath,
+                           sizeof listingPath) != 0)
         return;
     FILE *listing = fopen(listingPath, "r");
     if (listing == NULL)
@@ -99,7 +114,9 @@ void BuildBatchPage(NPP instance)
     for (size_t i = 0; pageScriptLines[i][0] != '\0'; i++)
         WriteText(instance, page, pageScriptLines[i]);
     WriteText(instance, page, PAGE_BODY_START);
-    CopyListing(instance, page, listing, listUrl);
+    const LineScratch scratch = { gPlugin.pageLine, PAGE_LINE_BYTES,
+                                  gPlugin.hrefBuffer, HREF_BUFFER_BYTES };
+    CopyListing(instance, page, listing, listUrl, &scratch);
     fclose(listing);
     remove(listingPath);
     WriteText(instance, page, PAGE_STATUS_EMBED);
@@ -107,4 +124,26 @@ void BuildBatchPage(NPP instance)
     NPN_DestroyStream(instance, page, NPRES_DONE);
     free(listUrl);
     gPlugin.pageBuilt = 0;
+}
+
+/* Passes text to NPN_Write with its length and no terminating NUL; when the browser takes
+ * only part of it, the rest is passed again until all is taken or the browser takes
+ * nothing (0 or a negative count). Returns the count taken in all, or the browser's
+ * negative answer when it took nothing; 0 without a call for a null or empty text. */
+int32_t WriteText(NPP instance, NPStream *stream, const char *text)
+{
+    if (text == NULL || text[0] == '\0')
+        return 0;
+    int32_t left = (int32_t)strlen(text);
+    int32_t taken = 0;
+    while (left > 0) {
+        int32_t count = NPN_Write(instance, stream, left, (void *)(text + taken));
+        if (count <= 0)
+            return taken > 0 ? taken : count;
+        if (count > left)
+            count = left;
+        taken += count;
+        left -= count;
+    }
+    return taken;
 }

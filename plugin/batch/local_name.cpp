@@ -1,9 +1,11 @@
-/* local_path.cpp - turns a URL or name into a path inside the download directory, refusing
+/* local_name.cpp - turns a URL or name into a path inside the download directory, refusing
  * every name that could lead elsewhere or open a device. */
-#include "batch_engine.h"
+#include "local_name.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include "plugin_names.h"
 /* Windows device names: a file part whose base name (before any ".") is one of these opens
  * the device, whatever the folder. "\xB9\xB2\xB3" are the superscript digits 1, 2, 3. */
 static const char *const deviceNames[] = {
@@ -89,11 +91,11 @@ static int CheckFilePart(const char *part)
     return LOCAL_NAME_OK;
 }
 
-/* Composes downloadDir followed by the file part of name (after its last "/" or "\") in
- * output. Returns LOCAL_NAME_OK, or LOCAL_NAME_EMPTY with output holding the download
- * directory itself (an empty entry, a name ending in "/"). On LOCAL_NAME_UNSAFE and
+/* Composes dir (the download directory, ending in "\") followed by the file part of name
+ * (after its last "/" or "\") in output. Returns LOCAL_NAME_OK, or LOCAL_NAME_EMPTY with
+ * output holding the download directory itself (an empty entry, a name ending in "/"). On LOCAL_NAME_UNSAFE and
  * LOCAL_NAME_TOO_LONG output is the empty text, so nothing can be opened through it. */
-int ComposeLocalPath(const char *name, char *output, size_t outputBytes)
+int ComposeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes)
 {
     if (output == NULL || outputBytes == 0)
         return LOCAL_NAME_TOO_LONG;
@@ -102,7 +104,7 @@ int ComposeLocalPath(const char *name, char *output, size_t outputBytes)
     int verdict = CheckFilePart(part);
     if (verdict == LOCAL_NAME_UNSAFE)
         return verdict;
-    int wanted = snprintf(output, outputBytes, "%s%s", gPlugin.downloadDir, part);
+    int wanted = snprintf(output, outputBytes, "%s%s", dir != NULL ? dir : "", part);
     if (wanted < 0 || (size_t)wanted >= outputBytes) {
         output[0] = '\0';
         return LOCAL_NAME_TOO_LONG;
@@ -110,21 +112,23 @@ int ComposeLocalPath(const char *name, char *output, size_t outputBytes)
     return verdict;
 }
 
-/* The download directory followed by the last path component of name. A name that is not
- * safe (see CheckFilePart; the plug-in's own files are composed by ComposeDirFilePath), or
+/* dir followed by the last path component of name. A name that is not safe (see
+ * CheckFilePart; the plug-in's own files are composed by ComposeDirFilePath), or
  * a path that does not fit, gives the empty text. Cannot fail. */
-void MakeLocalPath(const char *name, char *output, size_t outputBytes)
+void MakeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes)
 {
-    ComposeLocalPath(name, output, outputBytes);
+    ComposeLocalPath(dir, name, output, outputBytes);
 }
 
-/* Composes downloadDir followed by one of the plug-in's own file names. Returns 0, or -1
- * with output empty when it does not fit. */
-int ComposeDirFilePath(const char *fileName, char *output, size_t outputBytes)
+/* Composes dir followed by one of the plug-in's own file names. Returns 0, or -1 with
+ * output empty when it does not fit. */
+int ComposeDirFilePath(const char *dir, const char *fileName, char *output,
+                       size_t outputBytes)
 {
     if (output == NULL || outputBytes == 0)
         return -1;
-    int wanted = snprintf(output, outputBytes, "%s%s", gPlugin.downloadDir, fileName);
+    int wanted = snprintf(output, outputBytes, "%s%s", dir != NULL ? dir : "",
+                          fileName != NULL ? fileName : "");
     if (wanted < 0 || (size_t)wanted >= outputBytes) {
         output[0] = '\0';
         return -1;

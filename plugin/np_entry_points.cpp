@@ -1,10 +1,42 @@
 /* np_entry_points.cpp - the three entry points the browser finds by name: hand over the
- * plug-in's callbacks, keep the browser's table, bind Java, and let go at unload. */
-#include "plugin_api.h"
+ * plug-in's callbacks, keep the browser's table, bind Java, and let go at unload. The one
+ * file that sees all three parts (host/, batch/, java/): it also fills the host's table of
+ * calls into the parts above it (gPluginHooks). */
+#include "np_entry_points.h"
+
+#include "browser_calls.h"
+#include "instances.h"
+#include "java_bindings.h"
+#include "plugin_hooks.h"
+#include "queue.h"
+#include "streams.h"
+
+const PluginHooks gPluginHooks = {
+    AbandonBatch,   /* abandonBatch */
+    Simple_doit,    /* sendToPeer */
+};
 
 /* The browser's version word: major version in the high byte, minor in the low. */
 #define VERSION_MAJOR(word)  (((word) >> 8) & 0xFF)
 #define VERSION_MINOR(word)  ((word) & 0xFF)
+
+/* The plug-in's own start of a load: nothing to prepare beyond the load values. Returns
+ * NPERR_NO_ERROR; cannot fail. */
+static NPError NPP_Initialize(void)
+{
+    return NPERR_NO_ERROR;
+}
+
+/* The plug-in's own end of a load: undoes the Java bindings, Simple first, when the
+ * plug-in has a Java environment. Keeps javaEnv and every open file as they are. Cannot
+ * fail. */
+static void NPP_Shutdown(void)
+{
+    if (gPlugin.javaEnv == NULL)
+        return;
+    unuse_Simple(gPlugin.javaEnv);
+    unuse_netscape_plugin_Plugin(gPlugin.javaEnv);
+}
 
 /* Fills the browser-owned plug-in table in place (all but urlnotify and javaClass, which
  * wait for the browser's version) and keeps its address for NP_Initialize. The size
