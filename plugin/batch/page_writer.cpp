@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "browser_calls.h"
+#include "file_calls.h"
 #include "local_name.h"
 #include "page_text.h"
 #include "reports.h"
@@ -92,7 +93,7 @@ void BuildBatchPage(NPP instance)
     if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, listingPath,
                            sizeof listingPath) != 0)
         return;
-    FILE *listing = fopen(listingPath, "r");
+    FILE *listing = gFileCalls.openStream(listingPath, "r");
     if (listing == NULL)
         return;
     gPlugin.pageBuilt = 1;
@@ -118,7 +119,7 @@ void BuildBatchPage(NPP instance)
                                   gPlugin.hrefBuffer, HREF_BUFFER_BYTES };
     CopyListing(instance, page, listing, listUrl, &scratch);
     fclose(listing);
-    remove(listingPath);
+    gFileCalls.deleteFile(listingPath);
     WriteText(instance, page, PAGE_STATUS_EMBED);
     WriteText(instance, page, PAGE_BUTTONS);
     NPN_DestroyStream(instance, page, NPRES_DONE);

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "browser_calls.h"
+#include "file_calls.h"
 #include "line_reader.h"
 #include "local_name.h"
 #include "reports.h"
@@ -107,7 +108,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText)
     }
     FILE *reader = NULL;
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, gPlugin.queuePath, QUEUE_PATH_BYTES) == 0)
-        reader = fopen(gPlugin.queuePath, "r");
+        reader = gFileCalls.openStream(gPlugin.queuePath, "r");
     if (reader == NULL) {
         ShowStatus(instance, missingQueueText);
         return 0;
@@ -147,7 +148,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText)
 /* Returns 1 when something exists under path (a file or a folder). */
 static int PathExists(const char *path)
 {
-    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return gFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 /* End of the queue: reports the totals on the status line and console, closes and deletes
@@ -158,7 +159,7 @@ static void EndOfQueue(NPP instance)
                  (long)gPlugin.bytesReceived);
     fclose(gPlugin.queueReader);
     gPlugin.queueReader = NULL;
-    remove(gPlugin.queuePath);
+    gFileCalls.deleteFile(gPlugin.queuePath);
     gPlugin.filesRequested++;
     gPlugin.batchInstance = NULL;
     gPlugin.awaitingStream = 0;
@@ -285,7 +286,7 @@ static int IsQueueableUrl(const char *url)
  * "application/tvn" document may end without one): the next entry needs one first. */
 static int NeedsLineBreak(const char *path)
 {
-    FILE *file = fopen(path, "rb");
+    FILE *file = gFileCalls.openStream(path, "rb");
     if (file == NULL)
         return 0;
     int last = EOF;
@@ -307,7 +308,7 @@ int AppendToQueue(const char *url)
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
-    FILE *queue = fopen(path, "r");
+    FILE *queue = gFileCalls.openStream(path, "r");
     if (queue != NULL) {
         char line[NATIVE_LINE_BYTES];
         for (;;) {
@@ -322,7 +323,7 @@ int AppendToQueue(const char *url)
         fclose(queue);
     }
     int lineBreakFirst = NeedsLineBreak(path);
-    queue = fopen(path, "a");
+    queue = gFileCalls.openStream(path, "a");
     if (queue == NULL)
         return QUEUE_ADD_FAILED;
     int ok = fprintf(queue, "%s%s\n", lineBreakFirst ? "\n" : "", url) > 0;

@@ -6,11 +6,11 @@
 #include "streams.h"
 
 #include <fcntl.h>
-#include <io.h>
 #include <share.h>
 #include <string.h>
 #include <sys/stat.h>
 
+#include "file_calls.h"
 #include "local_name.h"
 #include "page_writer.h"
 #include "queue.h"
@@ -85,7 +85,7 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, v
     const char *bytes = (const char *)buffer;
     int32_t left = len;
     while (left > 0) {
-        int written = _write(gPlugin.outputHandle, bytes, (unsigned)left);
+        int written = gFileCalls.write(gPlugin.outputHandle, bytes, (unsigned)left);
         if (written <= 0) {
             gPlugin.outputFailed = 1;
             break;
@@ -122,8 +122,8 @@ static int OpenEmptied(const char *path)
 {
     if (path[0] == '\0')
         return -1;
-    return _sopen(path, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
-                  _S_IREAD | _S_IWRITE);
+    return gFileCalls.openHandle(path, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY,
+                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
 }
 
 /* Opens the output file for the kind of stream NPP_NewStream routed (outputKind), named
@@ -178,11 +178,11 @@ static void FinishDownload(NPP instance, NPReason reason, int stored)
     ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, tempPath, sizeof tempPath);
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
     if (reason == NPRES_DONE && stored &&
-        MoveFileExA(tempPath, gPlugin.downloadPath, MOVEFILE_REPLACE_EXISTING)) {
+        gFileCalls.moveFileEx(tempPath, gPlugin.downloadPath, MOVEFILE_REPLACE_EXISTING)) {
         /* stored under its own name */
     } else {
         if (tempPath[0] != '\0')
-            DeleteFileA(tempPath);
+            gFileCalls.deleteFile(tempPath);
         const char *format = reason == NPRES_DONE        ? MSG_NOT_STORED
                            : reason == NPRES_NETWORK_ERR ? MSG_FAILED_NETWORK
                            : reason == NPRES_USER_BREAK  ? MSG_FAILED_USER
@@ -200,7 +200,7 @@ void CloseOutputFile(NPP instance, NPReason reason)
     int kind = gPlugin.outputKind;
     int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
     int stored = opened && !gPlugin.outputFailed;
-    if (opened && _close(gPlugin.outputHandle) != 0)
+    if (opened && gFileCalls.close(gPlugin.outputHandle) != 0)
         stored = 0;
     gPlugin.outputHandle = -1;
     gPlugin.outputOpen = 0;

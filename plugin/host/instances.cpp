@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "browser_calls.h"
+#include "file_calls.h"
 #include "line_reader.h"
 #include "plugin_hooks.h"
 #include "reports.h"
@@ -61,7 +62,7 @@ static int EndWithBackslash(char *dir)
  * load. The settings file is read through a stream of its own. */
 static void ReadDownloadDir(NPP instance)
 {
-    FILE *settings = fopen(SETTINGS_FILE, "r");
+    FILE *settings = gFileCalls.openStream(SETTINGS_FILE, "r");
     if (settings == NULL) {
         if (!gPlugin.startupDone)
             SendDirectoryHints(instance);
@@ -89,10 +90,10 @@ static void ReadDownloadDir(NPP instance)
  * cannot be stored in it are. */
 static void CreateDownloadDir(NPP instance)
 {
-    if (GetFileAttributesA(gPlugin.downloadDir) != INVALID_FILE_ATTRIBUTES)
+    if (gFileCalls.getFileAttributes(gPlugin.downloadDir) != INVALID_FILE_ATTRIBUTES)
         return;
     ReportStatus(instance, REPORT_SEND, MSG_CREATING_DIR, gPlugin.downloadDir);
-    CreateDirectoryA(gPlugin.downloadDir, NULL);
+    gFileCalls.createDirectory(gPlugin.downloadDir, NULL);
 }
 
 /* Applies one embed parameter; names match only exactly, in capitals. */

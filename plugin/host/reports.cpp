@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "browser_calls.h"
+#include "file_calls.h"
 #include "plugin_hooks.h"
 
 /* Where the status text starts, in client pixels from the top left corner. */
@@ -117,7 +118,7 @@ void LogActivity(const char *text)
     struct tm *local = localtime(&now);
     if (local == NULL)
         return;
-    FILE *log = fopen(ACTIVITY_LOG_FILE, "a");
+    FILE *log = gFileCalls.openStream(ACTIVITY_LOG_FILE, "a");
     if (log == NULL)
         return;
     char line[LOG_LINE_BYTES];

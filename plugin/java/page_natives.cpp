@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "file_calls.h"
 #include "java_bindings.h"
 #include "local_name.h"
 #include "queue.h"
@@ -95,7 +96,7 @@ extern "C" jbool native_Simple_getString(JRIEnv *env, jref self, jref s)
         if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, path,
                                sizeof path) != 0)
             return 0;
-        gPlugin.listingReader = fopen(path, "r");
+        gPlugin.listingReader = gFileCalls.openStream(path, "r");
         if (gPlugin.listingReader == NULL)
             return 0;
     }

@@ -11,6 +11,7 @@
 
 #include <io.h>
 
+#include "file_calls.h"
 #include "instances.h"
 #include "plugin_state.h"
 #include "streams.h"
@@ -38,6 +39,7 @@ static bool OnOwnDrive()
 
 void PluginTest::SetUp()
 {
+    RestoreFileCalls();
     ASSERT_TRUE(OnOwnDrive()) << "run through ctest: the test needs a drive of its own";
     for (const char *name : kRootNames) {
         std::error_code ignored;
@@ -70,7 +72,14 @@ void PluginTest::TearDown()
         _close(gPlugin.outputHandle);
     free(gPlugin.listUrl);
     ReloadPluginState();
+    RestoreFileCalls();
     sCurrentTest = nullptr;
+}
+
+void PluginTest::ResetForNextRow()
+{
+    TearDown();
+    SetUp();
 }
 
 static NPError RecordingGetURL(NPP instance, const char *url, const char *window)

@@ -58,7 +58,8 @@ TEST(LocalPath, NamesTable)
     };
     for (const NameCase &c : cases) {
         char path[LOCAL_PATH_BYTES] = "unchanged";
-        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, c.url.c_str(), path, sizeof path)) << c.url;
+        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, c.url.c_str(), path, sizeof path))
+            << c.url;
         EXPECT_EQ(c.path, path) << c.url;
         MakeLocalPath(DOWNLOAD, c.url.c_str(), path, sizeof path);
         EXPECT_EQ(c.path, path) << c.url;
@@ -79,7 +80,8 @@ TEST(LocalPath, PathBufferLimits)
     for (const auto &c : cases) {
         std::string name = "http://h/" + std::string(c.nameLength, 'n');
         std::vector<char> path(c.bytes + 1, '#');
-        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, name.c_str(), path.data(), c.bytes)) << c.nameLength;
+        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, name.c_str(), path.data(), c.bytes))
+            << c.nameLength;
         EXPECT_EQ('#', path[c.bytes]) << "written past the buffer: " << c.nameLength;
         if (c.verdict == LOCAL_NAME_OK)
             EXPECT_EQ(std::string(DOWNLOAD) + std::string(c.nameLength, 'n'), path.data());

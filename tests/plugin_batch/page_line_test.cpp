@@ -99,8 +99,8 @@ TEST(PageLine, TransformTable)
 TEST(PageLine, TargetBufferLimit)
 {
     const struct { size_t targetLength; size_t hrefBytes; int transformed; } cases[] = {
-        { 9, 10, 1 }, { 10, 10, 0 }, { 1, 0, 0 }, { HREF_BUFFER_BYTES - 1, HREF_BUFFER_BYTES, 1 },
-        { HREF_BUFFER_BYTES, HREF_BUFFER_BYTES, 0 },
+        { 9, 10, 1 }, { 10, 10, 0 }, { 1, 0, 0 },
+        { HREF_BUFFER_BYTES - 1, HREF_BUFFER_BYTES, 1 }, { HREF_BUFFER_BYTES, HREF_BUFFER_BYTES, 0 },
     };
     for (const auto &c : cases) {
         std::string line = "<A HREF=\"" + std::string(c.targetLength, 't') + "\">x</A>\n";
