@@ -16,8 +16,8 @@
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "instances.h"
-#include "streams.h"
 #include "plugin_load.h"
+#include "streams.h"
 
 typedef std::vector<std::pair<std::string, std::string>> Params;
 

@@ -27,8 +27,7 @@ TEST_F(Download, StreamEndTable)
         { 7, false, kUrl + ": Unknown error" },
     };
     for (const EndCase &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << "reason " << c.reason;
         NPP instance = NewInstance();
         DeliverStream(instance, "http://h/l.tvn", kUrl + "\nhttp://h/b.zip\n");
         ASSERT_EQ(1u, requests.size()) << "reason " << c.reason;
@@ -43,8 +42,9 @@ TEST_F(Download, StreamEndTable)
         onRequest = nullptr;
 
         EXPECT_EQ(c.stored, PathExists(DOWNLOAD "A.ZIP")) << "reason " << c.reason;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ("partial or whole", ReadFileText(DOWNLOAD "A.ZIP"));
+        }
         EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << "reason " << c.reason;
         /* The queue advances as for a complete file. */
         EXPECT_EQ((std::vector<std::string>{ kUrl, "http://h/b.zip" }), RequestedUrls())

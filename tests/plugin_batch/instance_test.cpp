@@ -45,8 +45,7 @@ TEST_F(Instance, ParametersTable)
         { "BGCOLOR empty changes nothing", { { "BGCOLOR", "" } }, 0, 0, nullptr, grey, {} },
     };
     for (const ParamCase &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         NewInstance(c.params);
         EXPECT_EQ(c.pageMode, gPlugin.pageMode) << c.name;
         EXPECT_EQ(c.inWindow, gPlugin.inWindow) << c.name;
@@ -149,8 +148,7 @@ static std::vector<SettingsCase> SettingsCases()
 TEST_F(Instance, SettingsFileTable)
 {
     for (const SettingsCase &c : SettingsCases()) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         if (c.ini != "-")
             WriteFileText("\\brenmar.ini", c.ini);
         NewInstance();

@@ -102,8 +102,7 @@ TEST_F(HostileNames, QueueTable)
         "http://h/name.", "http://h/" + std::string(260, 'L'),
     };
     for (const std::string &entry : hostile) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << entry;
         NPP instance = NewInstance();
         DeliverStream(instance, "http://h/l.tvn", entry + "\nhttp://h/safe.zip\n");
         ServeBatch(instance);

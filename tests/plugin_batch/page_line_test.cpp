@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "page_text.h"
-#include "plugin_state.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 struct LineCase {
     const char *name;
