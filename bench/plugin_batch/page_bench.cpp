@@ -7,8 +7,8 @@
 
 #include "fake_browser.h"
 #include "page_writer.h"
-#include "plugin_state.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 #define RUNS 5   /* the best of these runs is reported */
 
