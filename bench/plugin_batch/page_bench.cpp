@@ -6,8 +6,9 @@
 #include <string>
 
 #include "fake_browser.h"
-#include "plugin_api.h"
+#include "page_writer.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 #define RUNS 5   /* the best of these runs is reported */
 

@@ -10,8 +10,8 @@
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "page_natives.h"
-#include "plugin_api.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 #define TAIL_CALLS 100   /* the last calls of a run, timed on their own */
 

@@ -1,8 +1,11 @@
-/* page_text.h - the fixed pieces of the Batch Download Window around its script and its
- * listing lines. */
+/* page_text.h - the text of the Batch Download Window: its fixed pieces and script, the
+ * escaping of attribute text, the decoding of link targets, and the transform of one
+ * listing line. Pure: every buffer comes from the caller; standard C only, callable alone
+ * on any platform. */
 #ifndef PAGE_TEXT_H
 #define PAGE_TEXT_H
 
+/* The fixed pieces of the page around its script and its listing lines. */
 #define PAGE_MIME_TYPE     "text/html"
 #define PAGE_TARGET        "_blank"   /* a new browser window */
 #define PAGE_HEAD_START    "<HTML><HEAD><TITLE>Batch Download Window</TITLE><BASE href=\""
@@ -20,5 +23,16 @@
 #define ANCHOR_TAIL_MARK   "</A>  "       /* the three characters after "</A>" go */
 #define CHECKBOX_START     "<input type=checkbox name=\""
 #define CHECKBOX_END       "\" onclick=setFile(this)>"
+
+#include <stddef.h>
+
+/* The script, in order; the empty text ends the table and is not written. */
+extern const char *const pageScriptLines[];
+
+size_t HtmlEscape(const char *text, char *output, size_t outputBytes);
+void   HtmlUnescapeInPlace(char *text);
+size_t TransformListingLine(const char *line, const char *listUrl, char *href,
+                            size_t hrefBytes, char *output, size_t outputBytes,
+                            int *transformed);
 
 #endif /* PAGE_TEXT_H */

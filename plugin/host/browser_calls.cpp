@@ -1,7 +1,7 @@
 /* browser_calls.cpp - every call the plug-in makes into the browser, through the table the
  * browser gave NP_Initialize, gated on the browser's minor version where the call is newer
  * than the oldest browser we accept. */
-#include "plugin_api.h"
+#include "browser_calls.h"
 
 /* The browser function, or null when there is no table (before NP_Initialize, after
  * NP_Shutdown) or the browser left that member empty: the wrappers then answer as a

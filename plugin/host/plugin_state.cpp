@@ -10,3 +10,8 @@ PluginGlobals PluginGlobalsAtLoad(void)
 }
 
 PluginGlobals gPlugin = PluginGlobalsAtLoad();
+
+int BatchIsFetching(void)
+{
+    return gPlugin.filesRequested != 0 && gPlugin.queueReader != NULL;
+}

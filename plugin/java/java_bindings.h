@@ -1,6 +1,6 @@
 /* java_bindings.h - the binding records of the two Java classes the plug-in uses, the
- * members each one resolves, and the exported Java glue: binding operations, member
- * wrappers and native stubs (C names, C calling convention). */
+ * members each one resolves, the exported Java glue (binding operations and member
+ * wrappers: C names, C calling convention), and the class handed to the browser. */
 #ifndef JAVA_BINDINGS_H
 #define JAVA_BINDINGS_H
 
@@ -97,14 +97,9 @@ void  netscape_plugin_Plugin_destroy(JRIEnv *env, jref self);
 jbool netscape_plugin_Plugin_isActive(JRIEnv *env, jref self);
 jref  netscape_plugin_Plugin_getWindow(JRIEnv *env, jref self);
 jref  netscape_plugin_Plugin_new(JRIEnv *env, jref clazz);
-
-/* Native stubs: the Java runtime passes the argument slots (slot 0 the receiving object)
- * and its environment; a result goes into slot 0. */
-JRISlot *Java_Simple_printToStdout_stub(JRISlot *args, JRIEnv *env);
-JRISlot *Java_Simple_saveString_stub(JRISlot *args, JRIEnv *env);
-JRISlot *Java_Simple_getIt_stub(JRISlot *args, JRIEnv *env);
-JRISlot *Java_Simple_tricky_stub(JRISlot *args, JRIEnv *env);
-JRISlot *Java_Simple_getString_stub(JRISlot *args, JRIEnv *env);
 }
+
+/* The Java class handed to the browser (Simple), or null: no Java bridge. */
+jref NPP_GetJavaClass(void);
 
 #endif /* JAVA_BINDINGS_H */

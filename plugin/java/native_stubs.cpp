@@ -1,8 +1,8 @@
 /* native_stubs.cpp - the entries through which the browser's Java runtime calls the
  * native methods of Simple: unpack the argument slots, call the native, leave a result in
  * slot 0. */
-#include "plugin_api.h"
-#include "java_bindings.h"
+#include "native_stubs.h"
+
 #include "page_natives.h"
 
 /* Each stub takes the caller's argument slots (slot 0: the receiving Simple object, then

@@ -1,10 +1,16 @@
 /* page_natives.cpp - the native methods of the Java class Simple behind the Batch Download
  * Window's two buttons: saveString fills the queue, getIt starts the batch; getString,
  * printToStdout and tricky serve the class's other callers. */
-#include "batch_engine.h"
 #include "page_natives.h"
 
 #include <string.h>
+
+#include "file_calls.h"
+#include "java_bindings.h"
+#include "local_name.h"
+#include "queue.h"
+#include "reports.h"
+#include "streams.h"
 
 #define MSG_ADDED        "%d new files added to batch.  Click [BATCH DOWNLOAD] button to actually download..."
 #define MSG_NOTHING      "Nothing to add..."
@@ -35,12 +41,12 @@ static const char *StringChars(JRIEnv *env, jref string)
 extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint index)
 {
     if (index == 0) {
-        gPlugin.queueCount = 0;
+        gPlugin.queueCount = 0;           /* queueCount as the files added, from here */
         return;
     }
     if (index == -1) {
         NPP instance = PeerInstance(env, self);
-        if (gPlugin.queueCount != 0)
+        if (gPlugin.queueCount != 0)      /* the files this press added */
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ADDED, gPlugin.queueCount);
         else
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NOTHING);
@@ -51,7 +57,7 @@ extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint 
         return;
     switch (AppendToQueue(text)) {
     case QUEUE_ADD_ADDED:
-        gPlugin.queueCount++;
+        gPlugin.queueCount++;             /* one more file added */
         break;
     case QUEUE_ADD_REFUSED:
         ReportStatus(PeerInstance(env, self), REPORT_SHOW | REPORT_SEND, MSG_NOT_QUEUED, text);
@@ -87,9 +93,10 @@ extern "C" jbool native_Simple_getString(JRIEnv *env, jref self, jref s)
     (void)s;
     if (gPlugin.listingReader == NULL) {
         char path[QUEUE_PATH_BYTES];
-        if (ComposeDirFilePath(LISTING_FILE_NAME, path, sizeof path) != 0)
+        if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, path,
+                               sizeof path) != 0)
             return 0;
-        gPlugin.listingReader = fopen(path, "r");
+        gPlugin.listingReader = gFileCalls.openStream(path, "r");
         if (gPlugin.listingReader == NULL)
             return 0;
     }

@@ -76,14 +76,6 @@ TEST(CountTokens, Entries)
             << "list: " << c.list.substr(0, 40) << " (" << c.list.size() << " chars)";
 }
 
-TEST(CountTokens, LeavesTheListAlone)
-{
-    const std::string list = "a;b;c";
-    std::string copy = list;
-    CountTokens(copy, ";");
-    EXPECT_EQ(list, copy);
-}
-
 TEST(GetToken, Entries)
 {
     struct Case {

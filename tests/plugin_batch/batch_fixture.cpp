@@ -11,7 +11,10 @@
 
 #include <io.h>
 
-#include "java_bindings.h"
+#include "file_calls.h"
+#include "instances.h"
+#include "plugin_state.h"
+#include "streams.h"
 
 static PluginTest *sCurrentTest = nullptr;
 static NPN_GetURLProcPtr sFakeGetURL = nullptr;
@@ -36,6 +39,7 @@ static bool OnOwnDrive()
 
 void PluginTest::SetUp()
 {
+    RestoreFileCalls();
     ASSERT_TRUE(OnOwnDrive()) << "run through ctest: the test needs a drive of its own";
     for (const char *name : kRootNames) {
         std::error_code ignored;
@@ -68,7 +72,14 @@ void PluginTest::TearDown()
         _close(gPlugin.outputHandle);
     free(gPlugin.listUrl);
     ReloadPluginState();
+    RestoreFileCalls();
     sCurrentTest = nullptr;
+}
+
+void PluginTest::ResetForNextRow()
+{
+    TearDown();
+    SetUp();
 }
 
 static NPError RecordingGetURL(NPP instance, const char *url, const char *window)

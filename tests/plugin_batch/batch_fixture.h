@@ -15,8 +15,9 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "plugin_api.h"
+#include "instances.h"
 #include "plugin_load.h"
+#include "streams.h"
 
 typedef std::vector<std::pair<std::string, std::string>> Params;
 
@@ -44,6 +45,10 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    /* For a table: the next row starts from a fresh plug-in and drive, as a new test
+     * would. Call as ASSERT_NO_FATAL_FAILURE(ResetForNextRow()), so a failed set-up
+     * stops the test. */
+    void ResetForNextRow();
 
     /* A new instance (kept for the whole test) created with these embed parameters;
      * NPP_New's answer in *result when asked for. */

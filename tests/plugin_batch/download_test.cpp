@@ -5,6 +5,8 @@
 
 #include <io.h>
 
+#include "file_calls.h"
+
 struct EndCase {
     NPReason reason;
     bool stored;
@@ -25,8 +27,7 @@ TEST_F(Download, StreamEndTable)
         { 7, false, kUrl + ": Unknown error" },
     };
     for (const EndCase &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << "reason " << c.reason;
         NPP instance = NewInstance();
         DeliverStream(instance, "http://h/l.tvn", kUrl + "\nhttp://h/b.zip\n");
         ASSERT_EQ(1u, requests.size()) << "reason " << c.reason;
@@ -41,8 +42,9 @@ TEST_F(Download, StreamEndTable)
         onRequest = nullptr;
 
         EXPECT_EQ(c.stored, PathExists(DOWNLOAD "A.ZIP")) << "reason " << c.reason;
-        if (c.stored)
+        if (c.stored) {
             EXPECT_EQ("partial or whole", ReadFileText(DOWNLOAD "A.ZIP"));
+        }
         EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << "reason " << c.reason;
         /* The queue advances as for a complete file. */
         EXPECT_EQ((std::vector<std::string>{ kUrl, "http://h/b.zip" }), RequestedUrls())
@@ -110,4 +112,87 @@ TEST_F(Download, FileThatCannotBeCreatedIsReported)
     size_t bytes = queue.size() + ContentOf(kUrl).size() + ContentOf("http://h/b.zip").size();
     EXPECT_EQ("2 files/" + std::to_string(bytes) +
               " bytes were in queue.  No more files to download...", gPlugin.statusText);
+}
+
+/* The file system fails under a download that arrives whole: a write in the middle of it,
+ * or the rename to its own name at its end. */
+static int sWritesLeft = 0;
+
+static int WriteFailingAfterSome(int handle, const void *buffer, unsigned int count)
+{
+    if (sWritesLeft <= 0)
+        return -1;                                    /* the disk is full from here on */
+    sWritesLeft--;
+    return _write(handle, buffer, count);
+}
+
+static BOOL WINAPI MoveFileExFailing(LPCSTR from, LPCSTR to, DWORD flags)
+{
+    (void)from;
+    (void)to;
+    (void)flags;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+struct FileFailureCase {
+    const char *name;
+    void (*arm)(void);      /* points one entry of gFileCalls at a failing stand-in */
+};
+
+/* Neither failure leaves a file under the entry's name (nor the temporary file), each is
+ * reported on the status line, console and "\status.txt" as a download that could not be
+ * stored, and the queue goes on to the next entry. */
+TEST_F(Download, FileSystemFailureTable)
+{
+    const FileFailureCase cases[] = {
+        { "a write fails in the middle of the download",
+          [] { sWritesLeft = 2; gFileCalls.write = WriteFailingAfterSome; } },
+        { "the rename fails after a complete download",
+          [] { gFileCalls.moveFileEx = MoveFileExFailing; } },
+    };
+    const std::string report = kUrl + ": could not be stored";
+    for (const FileFailureCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        DeliverStream(instance, "http://h/l.tvn", kUrl + "\nhttp://h/b.zip\n");
+        ASSERT_EQ(1u, requests.size()) << c.name;
+        c.arm();
+        NPStream *stream = BeginStream(instance, kUrl);
+        WriteStream(instance, stream, "five pieces of four bytes", 4);
+        std::string statusAtEnd;
+        onRequest = [&](const Request &request) { statusAtEnd = request.statusText; };
+        EndStream(instance, stream, NPRES_DONE);
+        onRequest = nullptr;
+        RestoreFileCalls();
+
+        EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP")) << c.name;
+        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << c.name;
+        EXPECT_EQ(report, statusAtEnd) << c.name;
+        EXPECT_TRUE(Sent(report)) << c.name;
+        EXPECT_NE(std::string::npos, LogText().find(report)) << c.name;
+        EXPECT_EQ((std::vector<std::string>{ kUrl, "http://h/b.zip" }), RequestedUrls())
+            << c.name;
+    }
+}
+
+static BOOL WINAPI CreateDirectoryFailing(LPCSTR path, LPSECURITY_ATTRIBUTES attributes)
+{
+    (void)path;
+    (void)attributes;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+/* A download folder that cannot be created: the console says it was being created, and a
+ * list that then cannot be kept fetches nothing and says so. */
+TEST_F(Download, FolderThatCannotBeCreatedFetchesNothing)
+{
+    gFileCalls.createDirectory = CreateDirectoryFailing;
+    NPP instance = NewInstance();
+    EXPECT_TRUE(Sent("Creating download directory: \\download\\"));
+    EXPECT_FALSE(PathExists(DOWNLOAD));
+    DeliverStream(instance, "http://h/l.tvn", kUrl + "\n");
+    EXPECT_TRUE(RequestedUrls().empty());
+    EXPECT_STREQ("Sorry - no files to download", gPlugin.statusText);
 }

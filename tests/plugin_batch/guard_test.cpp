@@ -2,6 +2,8 @@
  * their streams, and the end of the batch's own instance. */
 #include "batch_fixture.h"
 
+#include "queue.h"
+
 static const std::string kQueueText = "http://h/a.zip\nhttp://h/b.zip\n";
 
 class BatchGuard : public PluginTest {

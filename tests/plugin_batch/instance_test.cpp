@@ -2,7 +2,9 @@
  * and the download directory, window binding, destruction, write-ready and printing. */
 #include "batch_fixture.h"
 
-#include "batch_engine.h"
+#include "instances.h"
+#include "plugin_state.h"
+#include "reports.h"
 
 class Instance : public PluginTest {};
 
@@ -43,8 +45,7 @@ TEST_F(Instance, ParametersTable)
         { "BGCOLOR empty changes nothing", { { "BGCOLOR", "" } }, 0, 0, nullptr, grey, {} },
     };
     for (const ParamCase &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         NewInstance(c.params);
         EXPECT_EQ(c.pageMode, gPlugin.pageMode) << c.name;
         EXPECT_EQ(c.inWindow, gPlugin.inWindow) << c.name;
@@ -147,8 +148,7 @@ static std::vector<SettingsCase> SettingsCases()
 TEST_F(Instance, SettingsFileTable)
 {
     for (const SettingsCase &c : SettingsCases()) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         if (c.ini != "-")
             WriteFileText("\\brenmar.ini", c.ini);
         NewInstance();

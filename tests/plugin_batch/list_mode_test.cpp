@@ -100,8 +100,7 @@ class ListMode : public PluginTest {};
 TEST_F(ListMode, DocumentsTable)
 {
     for (const DocumentCase &c : DocumentCases()) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         NPP instance = NewInstance();
         CreateDirectoryA(DOWNLOAD, nullptr);
         for (const std::string &name : c.existing)

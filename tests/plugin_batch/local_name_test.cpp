@@ -2,7 +2,8 @@
  * the download folder, and never a name that leads elsewhere or opens a device. */
 #include "batch_fixture.h"
 
-#include "batch_engine.h"
+#include "local_name.h"
+#include "plugin_state.h"
 
 struct NameCase {
     std::string url;
@@ -10,11 +11,9 @@ struct NameCase {
     std::string path;   /* with downloadDir "\download\" */
 };
 
-/* ComposeLocalPath, the procedure behind MakeLocalPath. */
+/* ComposeLocalPath, the procedure behind MakeLocalPath: pure, on the directory given. */
 TEST(LocalPath, NamesTable)
 {
-    ReloadPluginState();
-    strcpy(gPlugin.downloadDir, DOWNLOAD);
     const NameCase cases[] = {
         { "http://h/files/readme.txt", LOCAL_NAME_OK, DOWNLOAD "readme.txt" },
         { "readme.txt", LOCAL_NAME_OK, DOWNLOAD "readme.txt" },
@@ -59,9 +58,10 @@ TEST(LocalPath, NamesTable)
     };
     for (const NameCase &c : cases) {
         char path[LOCAL_PATH_BYTES] = "unchanged";
-        EXPECT_EQ(c.verdict, ComposeLocalPath(c.url.c_str(), path, sizeof path)) << c.url;
+        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, c.url.c_str(), path, sizeof path))
+            << c.url;
         EXPECT_EQ(c.path, path) << c.url;
-        MakeLocalPath(c.url.c_str(), path, sizeof path);
+        MakeLocalPath(DOWNLOAD, c.url.c_str(), path, sizeof path);
         EXPECT_EQ(c.path, path) << c.url;
     }
 }
@@ -69,8 +69,7 @@ TEST(LocalPath, NamesTable)
 /* Paths that do not fit their buffer are refused whole, never cut into another name. */
 TEST(LocalPath, PathBufferLimits)
 {
-    ReloadPluginState();
-    strcpy(gPlugin.downloadDir, DOWNLOAD);     /* 10 characters */
+    /* DOWNLOAD is 10 characters */
     const struct { size_t nameLength; size_t bytes; int verdict; } cases[] = {
         { 5, 16, LOCAL_NAME_OK },         /* 15 characters and the NUL */
         { 6, 16, LOCAL_NAME_TOO_LONG },
@@ -81,7 +80,8 @@ TEST(LocalPath, PathBufferLimits)
     for (const auto &c : cases) {
         std::string name = "http://h/" + std::string(c.nameLength, 'n');
         std::vector<char> path(c.bytes + 1, '#');
-        EXPECT_EQ(c.verdict, ComposeLocalPath(name.c_str(), path.data(), c.bytes)) << c.nameLength;
+        EXPECT_EQ(c.verdict, ComposeLocalPath(DOWNLOAD, name.c_str(), path.data(), c.bytes))
+            << c.nameLength;
         EXPECT_EQ('#', path[c.bytes]) << "written past the buffer: " << c.nameLength;
         if (c.verdict == LOCAL_NAME_OK)
             EXPECT_EQ(std::string(DOWNLOAD) + std::string(c.nameLength, 'n'), path.data());
@@ -102,8 +102,7 @@ TEST_F(HostileNames, QueueTable)
         "http://h/name.", "http://h/" + std::string(260, 'L'),
     };
     for (const std::string &entry : hostile) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << entry;
         NPP instance = NewInstance();
         DeliverStream(instance, "http://h/l.tvn", entry + "\nhttp://h/safe.zip\n");
         ServeBatch(instance);

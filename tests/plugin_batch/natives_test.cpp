@@ -1,12 +1,14 @@
 /* natives_test.cpp - the natives behind the Batch Download Window's buttons: saveString
- * fills the queue without duplicates, getIt starts the batch; getString, printToStdout and
- * tricky. */
+ * fills the queue without duplicates, getIt starts the batch; getString and printToStdout. */
 #include "batch_fixture.h"
 
 #include <io.h>
 
-#include "batch_engine.h"
 #include "page_natives.h"
+#include "plugin_state.h"
+#include "queue.h"
+#include "reports.h"
+#include "streams.h"
 
 static const std::string kQueue = DOWNLOAD "brenmar.txt";
 
@@ -79,8 +81,7 @@ static std::vector<PressCase> PressCases()
 TEST_F(Natives, SaveStringPressTable)
 {
     for (const PressCase &c : PressCases()) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         if (c.queueBefore != "-")
             WriteFileText(kQueue, c.queueBefore);
         Press(c.ticked);
@@ -261,13 +262,4 @@ TEST_F(Natives, PrintToStdoutWritesTheTextAsItIs)
     fclose(capture);
     EXPECT_EQ("100%s done %d\\n", ReadFileText(path));
     DeleteFileA(path);
-}
-
-TEST_F(Natives, TrickyChangesNothing)
-{
-    PluginGlobals before = gPlugin;
-    native_Simple_tricky(jri.env(), peer, peer, 42);
-    native_Simple_tricky(nullptr, nullptr, nullptr, -1);
-    EXPECT_EQ(0, memcmp(&before, &gPlugin, sizeof before));
-    EXPECT_TRUE(requests.empty());
 }

@@ -3,8 +3,10 @@
  * embed and buttons. */
 #include "batch_fixture.h"
 
-#include "batch_engine.h"
 #include "page_text.h"
+#include "page_writer.h"
+#include "plugin_state.h"
+#include "streams.h"
 
 static const std::string kListUrl = "http://h/dir/";
 
@@ -57,8 +59,7 @@ TEST_F(PageMode, HeadLineAndBaseAddress)
         { "http://h/a\"><script>x()</script>&b", "http://h/a&quot;&gt;&lt;script&gt;x()&lt;/script&gt;&amp;b" },
     };
     for (const auto &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.listUrl;
         std::string page = BuildFrom("</embed>\n", c.listUrl);
         std::string head = std::string(PAGE_HEAD_START) + c.base + PAGE_HEAD_END;
         EXPECT_EQ(head, page.substr(0, head.size())) << c.listUrl;
@@ -93,8 +94,7 @@ TEST_F(PageMode, ListingLinesTable)
               "b.zip\" onclick=setFile(this)><A HREF=\"b.zip\">b</A>\n" },
     };
     for (const auto &c : cases) {
-        TearDown();
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         EXPECT_EQ(c.body, Body(BuildFrom(c.listing))) << c.name;
     }
 }
@@ -138,8 +138,7 @@ TEST_F(PageMode, HostileLinkTargets)
     const std::string listUrls[] = { kListUrl, "http://h/?a=1&b=\"2\"><i>/" };
     for (const std::string &listUrl : listUrls) {
         for (const auto &c : cases) {
-            TearDown();
-            SetUp();
+            ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << listUrl << " " << c.href;
             std::string body =
                 Body(BuildFrom("</embed>\n<A HREF=\"" + c.href + "\">file</A>\n", listUrl));
             std::string start = CHECKBOX_START;

@@ -1,11 +1,13 @@
 /* page_line_test.cpp - one listing line becomes one line of the Batch Download Window. */
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "batch_engine.h"
+#include "page_text.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 struct LineCase {
     const char *name;
@@ -71,28 +73,58 @@ static std::vector<LineCase> LineCases()
     };
 }
 
+/* The transform works only in the buffers it is given: the plug-in's own scratch buffers
+ * keep what they held. */
 TEST(PageLine, TransformTable)
 {
     ReloadPluginState();
+    strcpy(gPlugin.hrefBuffer, "untouched");
+    strcpy(gPlugin.pageLine, "untouched");
     for (const LineCase &c : LineCases()) {
+        char href[HREF_BUFFER_BYTES];
         char output[PAGE_LINE_BYTES];
         int transformed = -1;
-        size_t needed = TransformListingLine(c.line.c_str(), kList.c_str(), output,
-                                             sizeof output, &transformed);
+        size_t needed = TransformListingLine(c.line.c_str(), kList.c_str(), href, sizeof href,
+                                             output, sizeof output, &transformed);
         EXPECT_EQ(c.expected, output) << c.name;
         EXPECT_EQ(c.line != c.expected, transformed == 1) << c.name;
         EXPECT_GE(needed, c.expected.size()) << c.name;
+    }
+    EXPECT_STREQ("untouched", gPlugin.hrefBuffer);
+    EXPECT_STREQ("untouched", gPlugin.pageLine);
+}
+
+/* A link target is a file link only when it fits the caller's target buffer; a longer one
+ * leaves the line as it is. */
+TEST(PageLine, TargetBufferLimit)
+{
+    const struct { size_t targetLength; size_t hrefBytes; int transformed; } cases[] = {
+        { 9, 10, 1 }, { 10, 10, 0 }, { 1, 0, 0 },
+        { HREF_BUFFER_BYTES - 1, HREF_BUFFER_BYTES, 1 }, { HREF_BUFFER_BYTES, HREF_BUFFER_BYTES, 0 },
+    };
+    for (const auto &c : cases) {
+        std::string line = "<A HREF=\"" + std::string(c.targetLength, 't') + "\">x</A>\n";
+        std::vector<char> href(c.hrefBytes + 1, '#');
+        std::vector<char> output(4 * HREF_BUFFER_BYTES);
+        int transformed = -1;
+        TransformListingLine(line.c_str(), kList.c_str(), href.data(), c.hrefBytes,
+                             output.data(), output.size(), &transformed);
+        EXPECT_EQ(c.transformed, transformed) << c.targetLength << " in " << c.hrefBytes;
+        EXPECT_EQ('#', href[c.hrefBytes]) << "written past the target buffer";
+        if (!c.transformed) {
+            EXPECT_EQ(line, output.data()) << c.targetLength;
+        }
     }
 }
 
 /* listUrl is escaped in the name like the target. */
 TEST(PageLine, ListUrlIsEscaped)
 {
-    ReloadPluginState();
+    char href[HREF_BUFFER_BYTES];
     char output[PAGE_LINE_BYTES];
     int transformed = 0;
-    TransformListingLine("<A HREF=\"a\">a</A>\n", "http://h/?q=\"><b>&x", output,
-                         sizeof output, &transformed);
+    TransformListingLine("<A HREF=\"a\">a</A>\n", "http://h/?q=\"><b>&x", href, sizeof href,
+                         output, sizeof output, &transformed);
     EXPECT_EQ(Box("http://h/?q=&quot;&gt;&lt;b&gt;&amp;x" "a") + "<A HREF=\"a\">a</A>\n",
               std::string(output));
 }
@@ -101,19 +133,19 @@ TEST(PageLine, ListUrlIsEscaped)
  * and with that room it comes out whole. Nothing is written past the buffer. */
 TEST(PageLine, LineLongerThanTheBuffer)
 {
-    ReloadPluginState();
+    char href[HREF_BUFFER_BYTES];
     std::string listUrl(400, 'u');
     std::string line = "<A HREF=\"" + std::string(150, '&') + "\">x</A>     \n";
     std::vector<char> small(PAGE_LINE_BYTES + 1, '#');
     int transformed = 0;
-    size_t needed = TransformListingLine(line.c_str(), listUrl.c_str(), small.data(),
-                                         PAGE_LINE_BYTES, &transformed);
+    size_t needed = TransformListingLine(line.c_str(), listUrl.c_str(), href, sizeof href,
+                                         small.data(), PAGE_LINE_BYTES, &transformed);
     EXPECT_GE(needed, (size_t)PAGE_LINE_BYTES);
     EXPECT_EQ('\0', small[0]);
     EXPECT_EQ('#', small[PAGE_LINE_BYTES]);
     std::vector<char> big(needed + 1);
-    EXPECT_EQ(needed, TransformListingLine(line.c_str(), listUrl.c_str(), big.data(),
-                                           big.size(), &transformed));
+    EXPECT_EQ(needed, TransformListingLine(line.c_str(), listUrl.c_str(), href, sizeof href,
+                                           big.data(), big.size(), &transformed));
     std::string expected = Box(listUrl + [] {
         std::string amps;
         for (int i = 0; i < 150; i++)

@@ -13,9 +13,9 @@
 #include <regex>
 #include <string>
 
-#include "activity_log.h"
-#include "plugin_api.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "reports.h"
 
 /* The whole log file as bytes, or "" when there is none. */
 static std::string ReadLog(void)

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "browser_calls.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
 
 static NPP_t sInstance = {};
 static NPP const kInstance = &sInstance;

@@ -6,9 +6,10 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "reports.h"
 
 /* A plug-in loaded with Java, by a browser whose peer is a Simple object. */
 class Console : public ::testing::Test {
@@ -58,8 +59,8 @@ TEST_F(Console, MakesTheStringAsksThePeerAndCallsDoit)
 
         std::vector<FakeJriCall> calls = NewJriCalls();
         ASSERT_EQ(2u, calls.size()) << row;
-        EXPECT_EQ(118, calls[0].slot) << row;
-        EXPECT_EQ(118, calls[0].op) << row;
+        EXPECT_EQ(JRI_SLOT(NewStringUTF), calls[0].slot) << row;
+        EXPECT_EQ(JRI_OP_NewStringUTF, calls[0].op) << row;
         EXPECT_EQ(c.sent, calls[0].name) << row;
         ASSERT_EQ(1u, calls[0].args.size()) << row;
         EXPECT_EQ((intptr_t)strlen(c.sent), calls[0].args[0]) << row << ": length passed";
@@ -68,8 +69,8 @@ TEST_F(Console, MakesTheStringAsksThePeerAndCallsDoit)
         EXPECT_EQ(FAKE_NPN_GETJAVAPEER, browser.calls.back().op) << row;
         EXPECT_EQ(&instance, browser.calls.back().instance) << row;
 
-        EXPECT_EQ(21, calls[1].slot) << row;
-        EXPECT_EQ(21, calls[1].op) << row;
+        EXPECT_EQ(JRI_SLOT(CallMethod), calls[1].slot) << row;
+        EXPECT_EQ(JRI_OP_CallMethod, calls[1].op) << row;
         EXPECT_EQ(browser.javaPeer, calls[1].target) << row << ": doit on the peer";
         EXPECT_EQ(jri.IdOf("Simple", "doit"), calls[1].id) << row;
         ASSERT_EQ(1u, calls[1].args.size()) << row;
@@ -83,7 +84,7 @@ TEST_F(Console, NoPeerMeansNoDoit)
     ConsoleMessage(&instance, "x", -1);
     std::vector<FakeJriCall> calls = NewJriCalls();
     ASSERT_EQ(1u, calls.size());
-    EXPECT_EQ(118, calls[0].slot);
+    EXPECT_EQ(JRI_SLOT(NewStringUTF), calls[0].slot);
 }
 
 TEST_F(Console, NullTextSendsAnEmptyLine)
@@ -92,7 +93,7 @@ TEST_F(Console, NullTextSendsAnEmptyLine)
     std::vector<FakeJriCall> calls = NewJriCalls();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("", calls[0].name);
-    EXPECT_EQ(21, calls[1].slot);
+    EXPECT_EQ(JRI_SLOT(CallMethod), calls[1].slot);
 }
 
 TEST(ConsoleWithoutJava, DropsTheLineWithoutAnyCall)

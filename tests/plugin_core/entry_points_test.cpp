@@ -6,9 +6,12 @@
 
 #include "fake_browser.h"
 #include "fake_jri.h"
+#include "instances.h"
 #include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "streams.h"
 
 /* Marks left in the members NP_GetEntryPoints must not touch. */
 static const uint16_t kSizeMark = 0x5A5A;
@@ -171,10 +174,10 @@ TEST(Shutdown, UnbindsSimpleThenPluginAndForgetsTheBrowser)
 
     std::vector<FakeJriCall> after(jri.calls.begin() + callsBefore, jri.calls.end());
     ASSERT_EQ(2u, after.size());
-    EXPECT_EQ(11, after[0].slot);
-    EXPECT_EQ(11, after[0].op);
+    EXPECT_EQ(JRI_SLOT(DisposeGlobalRef), after[0].slot);
+    EXPECT_EQ(JRI_OP_DisposeGlobalRef, after[0].op);
     EXPECT_EQ(simpleRef, after[0].globalRef) << "Simple is unbound first";
-    EXPECT_EQ(11, after[1].slot);
+    EXPECT_EQ(JRI_SLOT(DisposeGlobalRef), after[1].slot);
     EXPECT_EQ(pluginRef, after[1].globalRef);
     EXPECT_EQ(nullptr, gSimpleBinding.classRef);
     EXPECT_EQ(nullptr, gPluginClassBinding.classRef);

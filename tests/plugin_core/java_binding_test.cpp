@@ -18,31 +18,31 @@ struct Lookup {
 };
 
 static const Lookup kSimpleLookups[] = {
-    {  4,  4, "Simple",        "" },
-    { 48, 48, "count",         "I" },
-    { 68, 68, "fact",          "(I)I" },
-    { 20, 20, "printToStdout", "(Ljava/lang/String;)V" },
-    { 20, 20, "saveString",    "(Ljava/lang/String;I)V" },
-    { 20, 20, "getIt",         "()I" },
-    { 20, 20, "tricky",        "(Lnetscape/javascript/JSObject;I)V" },
-    { 20, 20, "getString",     "(Ljava/lang/String;)Z" },
-    { 20, 20, "doit",          "(Ljava/lang/String;)V" },
-    { 20, 20, "close",         "()V" },
-    { 20, 20, "<init>",        "()V" },
-    { 10, 10, "",              "" },
+    { JRI_SLOT(FindClass), JRI_OP_FindClass, "Simple",        "" },
+    { JRI_SLOT(GetFieldID), JRI_OP_GetFieldID, "count",         "I" },
+    { JRI_SLOT(GetStaticMethodID), JRI_OP_GetStaticMethodID, "fact",          "(I)I" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "printToStdout", "(Ljava/lang/String;)V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "saveString",    "(Ljava/lang/String;I)V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "getIt",         "()I" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "tricky",        "(Lnetscape/javascript/JSObject;I)V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "getString",     "(Ljava/lang/String;)Z" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "doit",          "(Ljava/lang/String;)V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "close",         "()V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "<init>",        "()V" },
+    { JRI_SLOT(NewGlobalRef), JRI_OP_NewGlobalRef, "",              "" },
 };
 
 static const Lookup kPluginLookups[] = {
-    {  4,  4, "netscape/plugin/Plugin", "" },
-    { 48, 48, "peer",      "I" },
-    { 48, 48, "window",    "Lnetscape/javascript/JSObject;" },
-    { 20, 20, "getPeer",   "()I" },
-    { 20, 20, "init",      "()V" },
-    { 20, 20, "destroy",   "()V" },
-    { 20, 20, "isActive",  "()Z" },
-    { 20, 20, "getWindow", "()Lnetscape/javascript/JSObject;" },
-    { 20, 20, "<init>",    "()V" },
-    { 10, 10, "",          "" },
+    { JRI_SLOT(FindClass), JRI_OP_FindClass, "netscape/plugin/Plugin", "" },
+    { JRI_SLOT(GetFieldID), JRI_OP_GetFieldID, "peer",      "I" },
+    { JRI_SLOT(GetFieldID), JRI_OP_GetFieldID, "window",    "Lnetscape/javascript/JSObject;" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "getPeer",   "()I" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "init",      "()V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "destroy",   "()V" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "isActive",  "()Z" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "getWindow", "()Lnetscape/javascript/JSObject;" },
+    { JRI_SLOT(GetMethodID), JRI_OP_GetMethodID, "<init>",    "()V" },
+    { JRI_SLOT(NewGlobalRef), JRI_OP_NewGlobalRef, "",          "" },
 };
 
 /* Checks the calls recorded from index first on against the expected lookups: slot,
@@ -120,14 +120,14 @@ TEST(JavaBinding, SecondUseResolvesNothingAndOneUnuseUndoesAll)
     EXPECT_EQ(clazz, use_Simple(jri.env()));
     EXPECT_EQ(clazz, use_Simple(jri.env()));
     ASSERT_EQ(before + 2, jri.calls.size());
-    EXPECT_EQ(12, jri.calls[before].slot);
-    EXPECT_EQ(12, jri.calls[before].op);
+    EXPECT_EQ(JRI_SLOT(GetGlobalRef), jri.calls[before].slot);
+    EXPECT_EQ(JRI_OP_GetGlobalRef, jri.calls[before].op);
     EXPECT_EQ(ref, jri.calls[before].globalRef);
 
     unuse_Simple(jri.env());
     ASSERT_EQ(before + 3, jri.calls.size());
-    EXPECT_EQ(11, jri.calls.back().slot);
-    EXPECT_EQ(11, jri.calls.back().op);
+    EXPECT_EQ(JRI_SLOT(DisposeGlobalRef), jri.calls.back().slot);
+    EXPECT_EQ(JRI_OP_DisposeGlobalRef, jri.calls.back().op);
     EXPECT_EQ(ref, jri.calls.back().globalRef);
     EXPECT_EQ(nullptr, gSimpleBinding.classRef);
     for (int i = 0; i < JAVA_BINDING_MAX_MEMBERS; i++)
@@ -158,7 +158,7 @@ TEST(JavaBinding, ClassNotFoundLeavesTheBindingUnbound)
     EXPECT_EQ(nullptr, register_Simple(jri.env()));
     ASSERT_EQ(3u, jri.calls.size()) << "one FindClass each, nothing else";
     for (const FakeJriCall &call : jri.calls)
-        EXPECT_EQ(4, call.slot);
+        EXPECT_EQ(JRI_SLOT(FindClass), call.slot);
     EXPECT_EQ(nullptr, gSimpleBinding.classRef);
     EXPECT_EQ(nullptr, gPluginClassBinding.classRef);
     for (int i = 0; i < JAVA_BINDING_MAX_MEMBERS; i++) {
@@ -167,7 +167,7 @@ TEST(JavaBinding, ClassNotFoundLeavesTheBindingUnbound)
     }
     unregister_Simple(jri.env());
     ASSERT_EQ(4u, jri.calls.size()) << "unregister finds no class: no UnregisterNatives, no unbind";
-    EXPECT_EQ(4, jri.calls.back().slot);
+    EXPECT_EQ(JRI_SLOT(FindClass), jri.calls.back().slot);
 }
 
 /* A member the class lacks is not noticed at bind time: its id is kept as the runtime
@@ -193,11 +193,11 @@ TEST(JavaBinding, RegisterSimpleRegistersTheFiveNativesInOrderThenBinds)
     jref clazz = register_Simple(jri.env());
     EXPECT_EQ(jri.ClassOf("Simple"), clazz);
     ASSERT_GE(jri.calls.size(), 2u);
-    EXPECT_EQ(4, jri.calls[0].slot);
+    EXPECT_EQ(JRI_SLOT(FindClass), jri.calls[0].slot);
     EXPECT_EQ("Simple", jri.calls[0].name);
     const FakeJriCall &reg = jri.calls[1];
-    EXPECT_EQ(128, reg.slot);
-    EXPECT_EQ(128, reg.op);
+    EXPECT_EQ(JRI_SLOT(RegisterNatives), reg.slot);
+    EXPECT_EQ(JRI_OP_RegisterNatives, reg.op);
     EXPECT_EQ(clazz, reg.target);
     const std::vector<std::string> names = {
         "printToStdout(Ljava/lang/String;)V",
@@ -225,12 +225,12 @@ TEST(JavaBinding, UnregisterSimpleUnregistersThenUnbinds)
     size_t before = jri.calls.size();
     unregister_Simple(jri.env());
     ASSERT_EQ(before + 3, jri.calls.size());
-    EXPECT_EQ(4, jri.calls[before].slot);
+    EXPECT_EQ(JRI_SLOT(FindClass), jri.calls[before].slot);
     EXPECT_EQ("Simple", jri.calls[before].name);
-    EXPECT_EQ(129, jri.calls[before + 1].slot);
-    EXPECT_EQ(129, jri.calls[before + 1].op);
+    EXPECT_EQ(JRI_SLOT(UnregisterNatives), jri.calls[before + 1].slot);
+    EXPECT_EQ(JRI_OP_UnregisterNatives, jri.calls[before + 1].op);
     EXPECT_EQ(clazz, jri.calls[before + 1].target);
-    EXPECT_EQ(11, jri.calls[before + 2].slot);
+    EXPECT_EQ(JRI_SLOT(DisposeGlobalRef), jri.calls[before + 2].slot);
     EXPECT_EQ(ref, jri.calls[before + 2].globalRef);
     EXPECT_EQ(nullptr, gSimpleBinding.classRef);
     EXPECT_EQ(0u, jri.LiveGlobalRefs());

@@ -8,8 +8,11 @@
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "java_bindings.h"
-#include "plugin_api.h"
+#include "np_entry_points.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "reports.h"
+#include "streams.h"
 
 /* Sets or removes HTTP_USER_AGENT for the C runtime's getenv. */
 static void SetUserAgent(const char *agent)
@@ -77,7 +80,7 @@ TEST(GetJavaClass, BindsPluginClassBeforeSimple)
     ReloadPluginState();
     gPlugin.navigatorFuncs = &browser.funcs;
     ASSERT_NE(nullptr, NPP_GetJavaClass());
-    std::vector<FakeJriCall> finds = jri.CallsAt(4);
+    std::vector<FakeJriCall> finds = jri.CallsAt(JRI_SLOT(FindClass));
     ASSERT_EQ(2u, finds.size());
     EXPECT_EQ("netscape/plugin/Plugin", finds[0].name);
     EXPECT_EQ("Simple", finds[1].name);

@@ -40,47 +40,47 @@ static std::vector<WrapperCase> Cases()
     typedef const WrapperArgs &A;
     return {
         { "get_Simple_count", [](A a) { return (intptr_t)get_Simple_count(a.env, a.object); },
-          54, 54, kSimple, "count", 0, {}, true },
+          JRI_SLOT(GetFieldInt), JRI_OP_GetFieldInt, kSimple, "count", 0, {}, true },
         { "set_Simple_count", [](A a) { set_Simple_count(a.env, a.object, 12); return (intptr_t)0; },
-          63, 63, kSimple, "count", 0, { 12 }, false },
+          JRI_SLOT(SetFieldInt), JRI_OP_SetFieldInt, kSimple, "count", 0, { 12 }, false },
         { "Simple_fact", [](A a) { return (intptr_t)Simple_fact(a.env, a.clazz, 5); },
-          84, 69, kSimple, "fact", 1, { 5 }, true },
+          JRI_SLOT(CallStaticMethodInt), JRI_OP_CallStaticMethod, kSimple, "fact", 1, { 5 }, true },
         { "Simple_printToStdout", [](A a) { Simple_printToStdout(a.env, a.object, a.string); return (intptr_t)0; },
-          21, 21, kSimple, "printToStdout", 0, { 1 }, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kSimple, "printToStdout", 0, { 1 }, false },
         { "Simple_saveString", [](A a) { Simple_saveString(a.env, a.object, a.string, -1); return (intptr_t)0; },
-          21, 21, kSimple, "saveString", 0, { 1, -1 }, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kSimple, "saveString", 0, { 1, -1 }, false },
         { "Simple_getIt", [](A a) { return (intptr_t)Simple_getIt(a.env, a.object); },
-          36, 21, kSimple, "getIt", 0, {}, true },
+          JRI_SLOT(CallMethodInt), JRI_OP_CallMethod, kSimple, "getIt", 0, {}, true },
         { "Simple_tricky", [](A a) { Simple_tricky(a.env, a.object, a.jsobject, 7); return (intptr_t)0; },
-          21, 21, kSimple, "tricky", 0, { 2, 7 }, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kSimple, "tricky", 0, { 2, 7 }, false },
         { "Simple_getString", [](A a) { return (intptr_t)Simple_getString(a.env, a.object, a.string); },
-          24, 21, kSimple, "getString", 0, { 1 }, true },
+          JRI_SLOT(CallMethodBoolean), JRI_OP_CallMethod, kSimple, "getString", 0, { 1 }, true },
         { "Simple_doit", [](A a) { Simple_doit(a.env, a.object, a.string); return (intptr_t)0; },
-          21, 21, kSimple, "doit", 0, { 1 }, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kSimple, "doit", 0, { 1 }, false },
         { "Simple_close", [](A a) { Simple_close(a.env, a.object); return (intptr_t)0; },
-          21, 21, kSimple, "close", 0, {}, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kSimple, "close", 0, {}, false },
         { "Simple_new", [](A a) { return (intptr_t)Simple_new(a.env, a.clazz); },
-          15, 15, kSimple, "<init>", 1, {}, false },
+          JRI_SLOT(NewObject), JRI_OP_NewObject, kSimple, "<init>", 1, {}, false },
         { "get_netscape_plugin_Plugin_peer", [](A a) { return (intptr_t)get_netscape_plugin_Plugin_peer(a.env, a.object); },
-          54, 54, kPlugin, "peer", 0, {}, true },
+          JRI_SLOT(GetFieldInt), JRI_OP_GetFieldInt, kPlugin, "peer", 0, {}, true },
         { "set_netscape_plugin_Plugin_peer", [](A a) { set_netscape_plugin_Plugin_peer(a.env, a.object, 99); return (intptr_t)0; },
-          63, 63, kPlugin, "peer", 0, { 99 }, false },
+          JRI_SLOT(SetFieldInt), JRI_OP_SetFieldInt, kPlugin, "peer", 0, { 99 }, false },
         { "get_netscape_plugin_Plugin_window", [](A a) { return (intptr_t)get_netscape_plugin_Plugin_window(a.env, a.object); },
-          49, 49, kPlugin, "window", 0, {}, true },
+          JRI_SLOT(GetField), JRI_OP_GetField, kPlugin, "window", 0, {}, true },
         { "set_netscape_plugin_Plugin_window", [](A a) { set_netscape_plugin_Plugin_window(a.env, a.object, a.jsobject); return (intptr_t)0; },
-          58, 58, kPlugin, "window", 0, { 2 }, false },
+          JRI_SLOT(SetField), JRI_OP_SetField, kPlugin, "window", 0, { 2 }, false },
         { "netscape_plugin_Plugin_getPeer", [](A a) { return (intptr_t)netscape_plugin_Plugin_getPeer(a.env, a.object); },
-          36, 21, kPlugin, "getPeer", 0, {}, true },
+          JRI_SLOT(CallMethodInt), JRI_OP_CallMethod, kPlugin, "getPeer", 0, {}, true },
         { "netscape_plugin_Plugin_init", [](A a) { netscape_plugin_Plugin_init(a.env, a.object); return (intptr_t)0; },
-          21, 21, kPlugin, "init", 0, {}, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kPlugin, "init", 0, {}, false },
         { "netscape_plugin_Plugin_destroy", [](A a) { netscape_plugin_Plugin_destroy(a.env, a.object); return (intptr_t)0; },
-          21, 21, kPlugin, "destroy", 0, {}, false },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kPlugin, "destroy", 0, {}, false },
         { "netscape_plugin_Plugin_isActive", [](A a) { return (intptr_t)netscape_plugin_Plugin_isActive(a.env, a.object); },
-          24, 21, kPlugin, "isActive", 0, {}, true },
+          JRI_SLOT(CallMethodBoolean), JRI_OP_CallMethod, kPlugin, "isActive", 0, {}, true },
         { "netscape_plugin_Plugin_getWindow", [](A a) { return (intptr_t)netscape_plugin_Plugin_getWindow(a.env, a.object); },
-          21, 21, kPlugin, "getWindow", 0, {}, true },
+          JRI_SLOT(CallMethod), JRI_OP_CallMethod, kPlugin, "getWindow", 0, {}, true },
         { "netscape_plugin_Plugin_new", [](A a) { return (intptr_t)netscape_plugin_Plugin_new(a.env, a.clazz); },
-          15, 15, kPlugin, "<init>", 1, {}, false },
+          JRI_SLOT(NewObject), JRI_OP_NewObject, kPlugin, "<init>", 1, {}, false },
     };
 }
 
@@ -98,7 +98,7 @@ TEST(JavaWrappers, EachMakesOneCallWithItsSlotNumberIdAndArguments)
          * with a value the wrapper could not make up. */
         const intptr_t answer = 0x41;
         jri.SetResult(id, answer);
-        if (c.slot == 54 || c.slot == 49)
+        if (c.slot == JRI_SLOT(GetFieldInt) || c.slot == JRI_SLOT(GetField))
             jri.fields[{ a.object, id }] = answer;
         size_t before = jri.calls.size();
 
@@ -117,7 +117,7 @@ TEST(JavaWrappers, EachMakesOneCallWithItsSlotNumberIdAndArguments)
         if (c.hasResult) {
             EXPECT_EQ(answer, result) << c.wrapper << ": result handed back unchanged";
         }
-        if (c.slot == 15) {
+        if (c.slot == JRI_SLOT(NewObject)) {
             EXPECT_NE(0, result) << c.wrapper << ": the new object";
         }
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "java_bindings.h"
+#include "native_stubs.h"
 #include "page_natives.h"
 
 /* What the last native call received, and what the next one answers. */

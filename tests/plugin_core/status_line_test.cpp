@@ -5,8 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "plugin_api.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "reports.h"
 #include "test_window.h"
 
 struct LengthCase {
@@ -32,13 +33,28 @@ TEST(ShowStatus, KeepsTheTextCutAtTheBuffer)
     }
 }
 
-/* Callers compose the text in statusText itself and then only ask for the repaint. */
-TEST(ShowStatus, StatusTextItselfIsKeptAsItIs)
+/* Callers compose the text in statusText itself and then only ask for the repaint: the
+ * instance's window is repainted with the text as composed. */
+TEST(ShowStatus, StatusTextItselfIsRepainted)
 {
     ReloadPluginState();
+    HWND window = CreateTestWindow(10, 10, 200, 24);
+    ASSERT_NE(nullptr, window);
+    InstanceData data = {};
+    BindTestWindow(&data, window);
+    PumpMessages();
+    RECT update = {};
+    ASSERT_FALSE(GetUpdateRect(window, &update, FALSE)) << "painted before the call";
+    NPP_t instance = {};
+    instance.pdata = &data;
+
     snprintf(gPlugin.statusText, STATUS_TEXT_BYTES, "%d new files added to batch.", 3);
-    ShowStatus(nullptr, gPlugin.statusText);
+    ShowStatus(&instance, gPlugin.statusText);
+
     EXPECT_STREQ("3 new files added to batch.", gPlugin.statusText);
+    EXPECT_TRUE(GetUpdateRect(window, &update, FALSE)) << "the window was not asked to repaint";
+    UnbindTestWindow(&data);
+    DestroyWindow(window);
 }
 
 TEST(ShowStatus, InstanceWithoutWindowOnlyChangesTheText)

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "plugin_api.h"
 #include "plugin_load.h"
+#include "plugin_state.h"
+#include "reports.h"
 #include "test_window.h"
 
 static const COLORREF kDefaultGrey = RGB(216, 208, 200);

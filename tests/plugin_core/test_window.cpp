@@ -1,7 +1,8 @@
 /* test_window.cpp - real windows for the painting tests, bound as the plug-in binds them. */
 #include "test_window.h"
 
-#include "plugin_api.h"
+#include "plugin_state.h"
+#include "reports.h"
 
 std::vector<ReceivedMessage> gOwnProcReceived;
 LRESULT gOwnProcAnswer = 0;

@@ -71,7 +71,7 @@ TEST_F(ListModeTest, RefusedListsFetchNothingAndKeepTheQueue)
         {"markup", Url("/files/readme.txt") + "\r\n<HTML>not a list</HTML>\r\n"},
     };
     for (const Row &row : rows) {
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(SetUp()) << row.name;
         std::string path = std::string("/lists/") + row.name + ".tvn";
         Publish(path, row.list);
         ChildRun run = Browse(Url(path), {});
@@ -100,7 +100,7 @@ TEST_F(ListModeTest, BrowserVersionsAndJavaGateThePlugin)
         {{"--natives", "stubs"}, 0, true, "Java class given"},
     };
     for (const Row &row : rows) {
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(SetUp()) << row.outputHas;
         std::string label = row.options.empty() ? "defaults" : row.options[0] + " " + row.options.back();
         ChildRun run = Browse(Url("/lists/gate.tvn"), row.options);
         EXPECT_EQ(row.exitCode, run.exitCode) << label << "\n" << run.output;

@@ -106,7 +106,7 @@ TEST_F(PageModeTest, UntickingAndEmptyAddsFollowThePageScript)
          Url("/files/readme.txt") + "\r\n" + Url("/files/data.bin") + "\r\n" + Url("/files/empty.dat") + "\r\n"},
     };
     for (const Row &row : rows) {
-        SetUp();
+        ASSERT_NO_FATAL_FAILURE(SetUp()) << row.name;
         ChildRun run = Browse(Url("/files/"), row.options);
         EXPECT_EQ(0u, run.exitCode) << row.name << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find(std::string("[console] ") + row.console))

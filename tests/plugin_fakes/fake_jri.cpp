@@ -103,7 +103,7 @@ static void TakeArguments(FakeJri &fake, FakeJriCall &call, va_list ap)
 static jref FakeFindClass(JRIEnv *env, jint op, const char *name)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(4, op, nullptr);
+    FakeJriCall call = CallAt(JRI_SLOT(FindClass), op, nullptr);
     call.name = name != nullptr ? name : "";
     fake.calls.push_back(call);
     return fake.ClassOf(call.name);
@@ -112,7 +112,7 @@ static jref FakeFindClass(JRIEnv *env, jint op, const char *name)
 static JRIGlobalRef FakeNewGlobalRef(JRIEnv *env, jint op, jref ref)
 {
     FakeJri &fake = FakeJriOf(env);
-    fake.calls.push_back(CallAt(10, op, ref));
+    fake.calls.push_back(CallAt(JRI_SLOT(NewGlobalRef), op, ref));
     if (ref == nullptr)
         return nullptr;
     FakeJri::Object *global = fake.NewToken(TOKEN_GLOBAL, -1, "");
@@ -124,7 +124,7 @@ static JRIGlobalRef FakeNewGlobalRef(JRIEnv *env, jint op, jref ref)
 static void FakeDisposeGlobalRef(JRIEnv *env, jint op, JRIGlobalRef ref)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(11, op, nullptr);
+    FakeJriCall call = CallAt(JRI_SLOT(DisposeGlobalRef), op, nullptr);
     call.globalRef = ref;
     fake.calls.push_back(call);
     FakeJri::Object *global = fake.ObjectOf(ref);
@@ -139,7 +139,7 @@ static void FakeDisposeGlobalRef(JRIEnv *env, jint op, JRIGlobalRef ref)
 static jref FakeGetGlobalRef(JRIEnv *env, jint op, JRIGlobalRef ref)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(12, op, nullptr);
+    FakeJriCall call = CallAt(JRI_SLOT(GetGlobalRef), op, nullptr);
     call.globalRef = ref;
     fake.calls.push_back(call);
     FakeJri::Object *global = fake.ObjectOf(ref);
@@ -153,7 +153,7 @@ static jref FakeGetGlobalRef(JRIEnv *env, jint op, JRIGlobalRef ref)
 static jref FakeNewObject(JRIEnv *env, jint op, jref clazz, JRIMethodID ctor, ...)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(15, op, clazz);
+    FakeJriCall call = CallAt(JRI_SLOT(NewObject), op, clazz);
     call.id = ctor;
     va_list ap;
     va_start(ap, ctor);
@@ -187,18 +187,18 @@ static int32_t Lookup(JRIEnv *env, int slot, jint op, jref clazz, const char *na
 
 static JRIMethodID FakeGetMethodID(JRIEnv *env, jint op, jref clazz, const char *name, const char *sig)
 {
-    return Lookup(env, 20, op, clazz, name, sig, FAKE_METHOD);
+    return Lookup(env, JRI_SLOT(GetMethodID), op, clazz, name, sig, FAKE_METHOD);
 }
 
 static JRIFieldID FakeGetFieldID(JRIEnv *env, jint op, jref clazz, const char *name, const char *sig)
 {
-    return Lookup(env, 48, op, clazz, name, sig, FAKE_FIELD);
+    return Lookup(env, JRI_SLOT(GetFieldID), op, clazz, name, sig, FAKE_FIELD);
 }
 
 static JRIMethodID FakeGetStaticMethodID(JRIEnv *env, jint op, jref clazz, const char *name,
                                          const char *sig)
 {
-    return Lookup(env, 68, op, clazz, name, sig, FAKE_STATIC_METHOD);
+    return Lookup(env, JRI_SLOT(GetStaticMethodID), op, clazz, name, sig, FAKE_STATIC_METHOD);
 }
 
 /* Every call variant: record slot, number, target, id and arguments; answer the
@@ -217,7 +217,7 @@ static jref FakeCallMethod(JRIEnv *env, jint op, jref obj, JRIMethodID method, .
 {
     va_list ap;
     va_start(ap, method);
-    intptr_t result = Call(env, 21, op, obj, method, ap);
+    intptr_t result = Call(env, JRI_SLOT(CallMethod), op, obj, method, ap);
     va_end(ap);
     return reinterpret_cast<jref>(result);
 }
@@ -226,7 +226,7 @@ static jbool FakeCallMethodBoolean(JRIEnv *env, jint op, jref obj, JRIMethodID m
 {
     va_list ap;
     va_start(ap, method);
-    intptr_t result = Call(env, 24, op, obj, method, ap);
+    intptr_t result = Call(env, JRI_SLOT(CallMethodBoolean), op, obj, method, ap);
     va_end(ap);
     return static_cast<jbool>(result);
 }
@@ -235,7 +235,7 @@ static jint FakeCallMethodInt(JRIEnv *env, jint op, jref obj, JRIMethodID method
 {
     va_list ap;
     va_start(ap, method);
-    intptr_t result = Call(env, 36, op, obj, method, ap);
+    intptr_t result = Call(env, JRI_SLOT(CallMethodInt), op, obj, method, ap);
     va_end(ap);
     return static_cast<jint>(result);
 }
@@ -244,7 +244,7 @@ static jint FakeCallStaticMethodInt(JRIEnv *env, jint op, jref clazz, JRIMethodI
 {
     va_list ap;
     va_start(ap, method);
-    intptr_t result = Call(env, 84, op, clazz, method, ap);
+    intptr_t result = Call(env, JRI_SLOT(CallStaticMethodInt), op, clazz, method, ap);
     va_end(ap);
     return static_cast<jint>(result);
 }
@@ -270,28 +270,28 @@ static void FieldWrite(JRIEnv *env, int slot, jint op, jref obj, int32_t field, 
 
 static jref FakeGetField(JRIEnv *env, jint op, jref obj, JRIFieldID field)
 {
-    return reinterpret_cast<jref>(FieldRead(env, 49, op, obj, field));
+    return reinterpret_cast<jref>(FieldRead(env, JRI_SLOT(GetField), op, obj, field));
 }
 
 static jint FakeGetFieldInt(JRIEnv *env, jint op, jref obj, JRIFieldID field)
 {
-    return static_cast<jint>(FieldRead(env, 54, op, obj, field));
+    return static_cast<jint>(FieldRead(env, JRI_SLOT(GetFieldInt), op, obj, field));
 }
 
 static void FakeSetField(JRIEnv *env, jint op, jref obj, JRIFieldID field, jref value)
 {
-    FieldWrite(env, 58, op, obj, field, reinterpret_cast<intptr_t>(value));
+    FieldWrite(env, JRI_SLOT(SetField), op, obj, field, reinterpret_cast<intptr_t>(value));
 }
 
 static void FakeSetFieldInt(JRIEnv *env, jint op, jref obj, JRIFieldID field, jint value)
 {
-    FieldWrite(env, 63, op, obj, field, value);
+    FieldWrite(env, JRI_SLOT(SetFieldInt), op, obj, field, value);
 }
 
 static jref FakeNewStringUTF(JRIEnv *env, jint op, const char *bytes, jint length)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(118, op, nullptr);
+    FakeJriCall call = CallAt(JRI_SLOT(NewStringUTF), op, nullptr);
     if (bytes != nullptr && length > 0)
         call.name.assign(bytes, static_cast<size_t>(length));
     call.args.push_back(length);
@@ -302,7 +302,7 @@ static jref FakeNewStringUTF(JRIEnv *env, jint op, const char *bytes, jint lengt
 static const char *FakeGetStringUTFChars(JRIEnv *env, jint op, jref string)
 {
     FakeJri &fake = FakeJriOf(env);
-    fake.calls.push_back(CallAt(120, op, string));
+    fake.calls.push_back(CallAt(JRI_SLOT(GetStringUTFChars), op, string));
     FakeJri::Object *object = fake.ObjectOf(string);
     if (object == nullptr || object->kind != TOKEN_STRING)
         return nullptr;
@@ -312,7 +312,7 @@ static const char *FakeGetStringUTFChars(JRIEnv *env, jint op, jref string)
 static void FakeRegisterNatives(JRIEnv *env, jint op, jref clazz, char **names, void **procs)
 {
     FakeJri &fake = FakeJriOf(env);
-    FakeJriCall call = CallAt(128, op, clazz);
+    FakeJriCall call = CallAt(JRI_SLOT(RegisterNatives), op, clazz);
     for (int i = 0; names != nullptr && names[i] != nullptr; i++)
         call.nativeNames.push_back(names[i]);
     for (int i = 0; procs != nullptr && procs[i] != nullptr; i++)
@@ -322,7 +322,7 @@ static void FakeRegisterNatives(JRIEnv *env, jint op, jref clazz, char **names, 
 
 static void FakeUnregisterNatives(JRIEnv *env, jint op, jref clazz)
 {
-    FakeJriOf(env).calls.push_back(CallAt(129, op, clazz));
+    FakeJriOf(env).calls.push_back(CallAt(JRI_SLOT(UnregisterNatives), op, clazz));
 }
 
 static JRIEnvInterface MakeTable()

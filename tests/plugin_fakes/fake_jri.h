@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include <stddef.h>
+
 #include "jri_interface.h"
+
+/* The slot number of a member of the JRI table, by its name: its place in
+ * JRIEnvInterface (jri_interface.h pins every named slot to its number). */
+#define JRI_SLOT(member) ((int)(offsetof(JRIEnvInterface, member) / sizeof(void *)))
 
 enum FakeMemberKind { FAKE_FIELD, FAKE_METHOD, FAKE_STATIC_METHOD };
 

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "plugin_api.h"
 #include "java_bindings.h"
+#include "np_entry_points.h"
+#include "plugin_state.h"
 
 void ReloadPluginState(void)
 {

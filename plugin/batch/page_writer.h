@@ -1,0 +1,12 @@
+/* page_writer.h - writes the Batch Download Window into a new browser window. */
+#ifndef PAGE_WRITER_H
+#define PAGE_WRITER_H
+
+#include "plugin_state.h"
+
+#define MSG_NO_WINDOW        "Unable to open the Batch Download Window"
+
+void    BuildBatchPage(NPP instance);
+int32_t WriteText(NPP instance, NPStream *stream, const char *text);
+
+#endif /* PAGE_WRITER_H */

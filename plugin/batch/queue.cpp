@@ -1,0 +1,333 @@
+/* queue.cpp - the batch download: begins a batch from the queue file (checked, counted and
+ * announced), fetches its entries one at a time (skipping headers, files that exist and
+ * names that cannot be stored), ends or abandons it; and appends the addresses the page's
+ * ADD TO BATCH sends. The states are noted in queue.h. */
+#include "queue.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "browser_calls.h"
+#include "file_calls.h"
+#include "line_reader.h"
+#include "local_name.h"
+#include "reports.h"
+#include "streams.h"
+
+#define VERSION_OFFSET        10   /* the version starts at the eleventh character */
+#define VERSION_TEXT_BYTES    64   /* longest number text taken; longer ones read as 0 */
+
+/* Returns the version number of a header line: from its eleventh character, blanks
+ * skipped, the longest decimal number (sign, digits, point and digits, exponent). A line
+ * that ends before that place, or holds no such number there, reads as 0. Hexadecimal,
+ * "inf" and "nan" are not numbers here. Cannot fail. */
+double ReadHeaderVersion(const char *line)
+{
+    if (line == NULL || strlen(line) <= VERSION_OFFSET)
+        return 0.0;
+    const char *p = line + VERSION_OFFSET;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *start = p;
+    if (*p == '+' || *p == '-')
+        p++;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9') { p++; digits++; }
+    if (*p == '.') {
+        p++;
+        while (*p >= '0' && *p <= '9') { p++; digits++; }
+    }
+    if (digits == 0)
+        return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char *exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-')
+            exponent++;
+        if (*exponent >= '0' && *exponent <= '9') {
+            p = exponent;
+            while (*p >= '0' && *p <= '9')
+                p++;
+        }
+    }
+    size_t length = (size_t)(p - start);
+    if (length >= VERSION_TEXT_BYTES)
+        return 0.0;
+    char number[VERSION_TEXT_BYTES];
+    memcpy(number, start, length);
+    number[length] = '\0';
+    return strtod(number, NULL);
+}
+
+/* The URL being fetched waits in lineBuffer from FetchNextEntry to the NPP_NewStream of
+ * its stream. FetchNextEntry has read it there; this marks the batch waiting for it. */
+static void AwaitStreamOf(NPP instance)
+{
+    gPlugin.awaitingStream = 1;
+    gPlugin.batchInstance = instance;
+}
+
+int TakeRequestedUrl(NPP instance, char *url, size_t urlBytes)
+{
+    if (!BatchIsFetching() || !gPlugin.awaitingStream || instance != gPlugin.batchInstance)
+        return 0;
+    gPlugin.awaitingStream = 0;
+    lstrcpynA(url, gPlugin.lineBuffer, (int)urlBytes);
+    gPlugin.lineBuffer[0] = '\0';
+    return 1;
+}
+
+/* Forgets the URL a batch that stops was waiting for. */
+static void DropRequestedUrl(void)
+{
+    gPlugin.awaitingStream = 0;
+    gPlugin.lineBuffer[0] = '\0';
+}
+
+/* The number of files announced for the batch being begun: every entry line of the queue,
+ * however the batch was started. (Announcing one less for an "application/tvn" document
+ * showed three listed files as 2 and then "Downloading file #3 of 2".) Never below 0. */
+static int32_t AnnouncedCount(void)
+{
+    return gPlugin.queueCount > 0 ? gPlugin.queueCount : 0;   /* as the entries counted */
+}
+
+/* Opens the queue file ("brenmar.txt" in downloadDir, path kept in queuePath), checks every
+ * line and counts the entries in queueCount, rewinds it into queueReader, shows "You have
+ * selected %d files for downloading..." and makes instance the batch's instance. Returns 1:
+ * the caller fetches. Returns 0 when the batch may not start, with queueReader closed (not
+ * left open for the next start) and filesRequested unchanged: the file is missing
+ * (missingQueueText shown), a line holds "<" (an HTML page in place of a list; queueCount
+ * 0), or a header names a version above ours (upgrade message). The file is never deleted
+ * here. */
+static int BeginBatch(NPP instance, const char *missingQueueText)
+{
+    gPlugin.queueCount = 0;               /* queueCount as the entries counted, from here */
+    if (gPlugin.queueReader != NULL) {    /* left by a batch that ended early */
+        fclose(gPlugin.queueReader);
+        gPlugin.queueReader = NULL;
+    }
+    FILE *reader = NULL;
+    if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, gPlugin.queuePath, QUEUE_PATH_BYTES) == 0)
+        reader = gFileCalls.openStream(gPlugin.queuePath, "r");
+    if (reader == NULL) {
+        ShowStatus(instance, missingQueueText);
+        return 0;
+    }
+    for (;;) {
+        QueueLine line = ReadQueueLine(reader, gPlugin.lineBuffer, LINE_BUFFER_BYTES);
+        if (!line.gotLine)
+            break;
+        if (line.hasLessThan) {
+            ShowStatus(instance, MSG_NO_FILES);
+            gPlugin.queueCount = 0;       /* no entries counted */
+            fclose(reader);
+            return 0;
+        }
+        if (gPlugin.lineBuffer[0] == '*') {
+            gPlugin.serverVersion = ReadHeaderVersion(gPlugin.lineBuffer);
+            if (PLUGIN_VERSION_NUMBER < gPlugin.serverVersion) {
+                ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
+                             gPlugin.serverVersion);
+                fclose(reader);
+                return 0;
+            }
+        } else {
+            gPlugin.queueCount++;         /* one more entry counted */
+        }
+    }
+    gPlugin.lineBuffer[0] = '\0';
+    rewind(reader);
+    gPlugin.queueReader = reader;
+    gPlugin.batchInstance = instance;
+    gPlugin.awaitingStream = 0;
+    gPlugin.batchTotal = AnnouncedCount();
+    ReportStatus(instance, REPORT_SHOW, MSG_SELECTED, gPlugin.batchTotal);
+    return 1;
+}
+
+/* Returns 1 when something exists under path (a file or a folder). */
+static int PathExists(const char *path)
+{
+    return gFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+/* End of the queue: reports the totals on the status line and console, closes and deletes
+ * the queue file and leaves the batch done (filesRequested one past the last entry). */
+static void EndOfQueue(NPP instance)
+{
+    ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_END_OF_QUEUE, gPlugin.batchTotal,
+                 (long)gPlugin.bytesReceived);
+    fclose(gPlugin.queueReader);
+    gPlugin.queueReader = NULL;
+    gFileCalls.deleteFile(gPlugin.queuePath);
+    gPlugin.filesRequested++;
+    gPlugin.batchInstance = NULL;
+    gPlugin.awaitingStream = 0;
+}
+
+/* Reports why the entry in lineBuffer is skipped, or returns 0 when it is to be requested.
+ * Every skipped entry is reported on the status line and console. */
+static int SkipEntry(NPP instance, const QueueLine *line)
+{
+    if (line->tooLong) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_TOO_LONG,
+                     LINE_BUFFER_BYTES - 1, gPlugin.lineBuffer);
+        return 1;
+    }
+    char path[LOCAL_PATH_BYTES];
+    int verdict = ComposeLocalPath(gPlugin.downloadDir, gPlugin.lineBuffer, path, sizeof path);
+    if (verdict == LOCAL_NAME_TOO_LONG) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NAME_TOO_LONG, gPlugin.lineBuffer);
+        return 1;
+    }
+    if (verdict == LOCAL_NAME_UNSAFE || (verdict == LOCAL_NAME_EMPTY && !PathExists(path))) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_UNSAFE_NAME, gPlugin.lineBuffer);
+        return 1;
+    }
+    if (PathExists(path)) {     /* an empty name is the download folder itself */
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
+        return 1;
+    }
+    return 0;
+}
+
+/* Reads entries from queueReader until one is requested from the browser (NPN_GetURL with
+ * a null target; the batch then awaits its stream) or the queue ends (totals reported,
+ * queue file deleted). Every entry read counts in filesRequested, whether skipped or
+ * requested. A request the browser refuses at once is reported as that entry's failure and
+ * the next entry follows. Does nothing when no queue is open (the batch is done). */
+static void FetchNextEntry(NPP instance)
+{
+    while (gPlugin.queueReader != NULL) {
+        QueueLine line = ReadQueueLine(gPlugin.queueReader, gPlugin.lineBuffer,
+                                       LINE_BUFFER_BYTES);
+        if (!line.gotLine) {
+            EndOfQueue(instance);
+            return;
+        }
+        if (gPlugin.lineBuffer[0] == '*')
+            continue;                       /* header lines are not entries */
+        gPlugin.filesRequested++;
+        if (SkipEntry(instance, &line))
+            continue;
+        /* Await the stream before asking: a browser may deliver it inside the call. */
+        AwaitStreamOf(instance);
+        NPError result = NPN_GetURL(instance, gPlugin.lineBuffer, NULL);
+        if (result == NPERR_NO_ERROR || !gPlugin.awaitingStream)
+            return;
+        gPlugin.awaitingStream = 0;         /* refused: no stream will come for it */
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_FAILED_NETWORK,
+                     gPlugin.lineBuffer);
+    }
+}
+
+/* Starts a batch from the page: logs "Into getIt2()"; with a null instance returns. While
+ * a batch is fetching the start is refused with a message and nothing is requested.
+ * Otherwise a finished batch is left behind (files numbered from 1 again, bytes counted
+ * afresh), the queue is counted and announced with every entry it holds ("Batch Download
+ * Queue is empty" when it is missing), and the first missing file is requested. */
+void StartBatch(NPP instance)
+{
+    LogActivity(MSG_INTO_GETIT);
+    if (instance == NULL)
+        return;
+    if (BatchIsFetching()) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_BATCH_RUNNING);
+        return;
+    }
+    if (gPlugin.filesRequested != 0) {
+        gPlugin.filesRequested = 0;
+        gPlugin.bytesReceived = 0;
+    }
+    if (BeginBatch(instance, MSG_QUEUE_EMPTY))
+        FetchNextEntry(instance);
+}
+
+/* Moves the batch on after a stream end: begins it when idle ("Sorry - no files to
+ * download" when the queue file is missing), then fetches the next entry. */
+void AdvanceQueue(NPP instance)
+{
+    if (gPlugin.filesRequested == 0 && !BeginBatch(instance, MSG_NO_FILES))
+        return;
+    FetchNextEntry(instance);
+}
+
+/* Removes the download being received (if any), closes the queue and returns the batch to
+ * idle. The queue file is kept: the next start skips the files already stored and fetches
+ * the rest. Logged, since no window is left to show it. Cannot fail. */
+void AbandonBatch(void)
+{
+    if (gPlugin.outputKind == OUTPUT_DOWNLOAD)
+        CloseOutputFile(NULL, NPRES_USER_BREAK);
+    if (gPlugin.queueReader != NULL) {
+        fclose(gPlugin.queueReader);
+        gPlugin.queueReader = NULL;
+    }
+    gPlugin.filesRequested = 0;
+    gPlugin.batchInstance = NULL;
+    DropRequestedUrl();
+    LogActivity("Batch download stopped: its window was closed");
+}
+
+/* Returns 1 when url can stand as one entry of the queue: it fits a queue line, holds no
+ * "<" (which marks the whole queue as an HTML page) and no control character (a line
+ * break would split it), and does not begin with "*" (a header line). */
+static int IsQueueableUrl(const char *url)
+{
+    if (strlen(url) > LINE_BUFFER_BYTES - 1 || url[0] == '*')
+        return 0;
+    for (const char *p = url; *p != '\0'; p++)
+        if (*p == '<' || (unsigned char)*p < 0x20 || *p == 0x7F)
+            return 0;
+    return 1;
+}
+
+/* Returns 1 when the file at path is not empty and does not end with a line feed (an
+ * "application/tvn" document may end without one): the next entry needs one first. */
+static int NeedsLineBreak(const char *path)
+{
+    FILE *file = gFileCalls.openStream(path, "rb");
+    if (file == NULL)
+        return 0;
+    int last = EOF;
+    if (fseek(file, -1, SEEK_END) == 0)
+        last = fgetc(file);
+    fclose(file);
+    return last != EOF && last != '\n';
+}
+
+/* Returns QUEUE_ADD_DUPLICATE when a line of the queue file equals url byte for byte
+ * (nothing written), QUEUE_ADD_REFUSED for an address the queue cannot hold (nothing
+ * written), QUEUE_ADD_FAILED when the queue file cannot be created or written, else
+ * appends url and a line break (the file is created when missing) and returns
+ * QUEUE_ADD_ADDED. */
+int AppendToQueue(const char *url)
+{
+    if (url == NULL || !IsQueueableUrl(url))
+        return QUEUE_ADD_REFUSED;
+    char path[QUEUE_PATH_BYTES];
+    if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
+        return QUEUE_ADD_FAILED;
+    FILE *queue = gFileCalls.openStream(path, "r");
+    if (queue != NULL) {
+        char line[NATIVE_LINE_BYTES];
+        for (;;) {
+            QueueLine read = ReadQueueLine(queue, line, sizeof line);
+            if (!read.gotLine)
+                break;
+            if (!read.tooLong && strcmp(line, url) == 0) {
+                fclose(queue);
+                return QUEUE_ADD_DUPLICATE;
+            }
+        }
+        fclose(queue);
+    }
+    int lineBreakFirst = NeedsLineBreak(path);
+    queue = gFileCalls.openStream(path, "a");
+    if (queue == NULL)
+        return QUEUE_ADD_FAILED;
+    int ok = fprintf(queue, "%s%s\n", lineBreakFirst ? "\n" : "", url) > 0;
+    if (fclose(queue) != 0)
+        ok = 0;
+    return ok ? QUEUE_ADD_ADDED : QUEUE_ADD_FAILED;
+}

@@ -1,0 +1,285 @@
+/* streams.cpp - the streams the browser delivers: NPP_NewStream decides where the bytes of
+ * a stream go (the queue file, the listing copy, the awaited download, or nowhere:
+ * refused), NPP_Write stores them, and NPP_DestroyStream closes the output and moves the
+ * page or the batch on. A download is written under a temporary name and gets its own
+ * name only when it arrived whole. */
+#include "streams.h"
+
+#include <fcntl.h>
+#include <share.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "file_calls.h"
+#include "local_name.h"
+#include "page_writer.h"
+#include "queue.h"
+#include "reports.h"
+
+#define CACHE_MARK "\\CACHE\\"   /* in the path the browser passes for its cache file */
+
+/* Marks a stream refused in its pdata (the plug-in's member): its bytes and its end are
+ * ignored. */
+static char refusedStreamMark;
+#define REFUSED_STREAM ((void *)&refusedStreamMark)
+
+/* Returns 1 when stream was refused by NPP_NewStream. */
+static int StreamIsRefused(const NPStream *stream)
+{
+    return stream != NULL && stream->pdata == REFUSED_STREAM;
+}
+
+/* Asks for every stream as a file (stream type NP_ASFILE, also for a null instance) and
+ * opens its output file through NPP_StreamAsFile: with the batch idle the queue file, or
+ * the listing copy in page mode; the batch's own awaited stream goes to the local file of
+ * the entry requested last (handed over by TakeRequestedUrl). Any other stream while a batch
+ * runs belongs to another document: it is refused (status line and console say so while
+ * the batch is fetching) so that it never mixes with the batch's files. Returns
+ * NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. */
+NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
+                      uint16_t *stype)
+{
+    (void)type;
+    (void)seekable;
+    if (stype != NULL)
+        *stype = NP_ASFILE;
+    if (instance == NULL)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    if (stream != NULL)
+        stream->pdata = NULL;
+    if (gPlugin.filesRequested == 0) {
+        gPlugin.outputKind = gPlugin.pageMode ? OUTPUT_LISTING : OUTPUT_QUEUE;
+        NPP_StreamAsFile(instance, stream, gPlugin.pageMode ? LISTING_FILE_NAME
+                                                            : QUEUE_FILE_NAME);
+        return NPERR_NO_ERROR;
+    }
+    if (TakeRequestedUrl(instance, gPlugin.downloadUrl, LINE_BUFFER_BYTES)) {
+        gPlugin.outputKind = OUTPUT_DOWNLOAD;
+        NPP_StreamAsFile(instance, stream, gPlugin.downloadUrl);
+        return NPERR_NO_ERROR;
+    }
+    if (stream != NULL)
+        stream->pdata = REFUSED_STREAM;
+    if (BatchIsFetching())
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_DOC_REFUSED,
+                     (stream != NULL && stream->url != NULL) ? stream->url : "");
+    return NPERR_NO_ERROR;
+}
+
+/* Adds len to bytesReceived and writes the bytes to the output file, whatever the offset.
+ * Bytes of a refused stream are taken and dropped, and not counted. A failed or short
+ * write marks the output failed, so a download cut short is never stored as complete.
+ * Returns len (0 for a negative length): the plug-in always takes the whole piece. */
+int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, void *buffer)
+{
+    (void)instance;
+    (void)offset;
+    if (len <= 0)
+        return 0;
+    if (StreamIsRefused(stream))
+        return len;
+    /* Counted modulo 2^32 like the browser's own 32-bit counts, never overflowing. */
+    gPlugin.bytesReceived = (int32_t)((uint32_t)gPlugin.bytesReceived + (uint32_t)len);
+    if (!gPlugin.outputOpen || gPlugin.outputHandle < 0 || buffer == NULL)
+        return len;
+    const char *bytes = (const char *)buffer;
+    int32_t left = len;
+    while (left > 0) {
+        int written = gFileCalls.write(gPlugin.outputHandle, bytes, (unsigned)left);
+        if (written <= 0) {
+            gPlugin.outputFailed = 1;
+            break;
+        }
+        bytes += written;
+        left -= written;
+    }
+    return len;
+}
+
+/* Returns 1 when text holds mark, compared with text's letters upper-cased (ASCII). */
+static int ContainsUpper(const char *text, const char *mark)
+{
+    size_t markLength = strlen(mark);
+    for (; *text != '\0'; text++) {
+        size_t k = 0;
+        while (k < markLength && text[k] != '\0') {
+            char c = text[k];
+            if (c >= 'a' && c <= 'z')
+                c = (char)(c - 'a' + 'A');
+            if (c != mark[k])
+                break;
+            k++;
+        }
+        if (k == markLength)
+            return 1;
+    }
+    return 0;
+}
+
+/* Opens path emptied for reading and writing, created when missing, untranslated, shared
+ * with other openers. Returns the handle, or -1. */
+static int OpenEmptied(const char *path)
+{
+    if (path[0] == '\0')
+        return -1;
+    return gFileCalls.openHandle(path, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY,
+                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
+}
+
+/* Opens the output file for the kind of stream NPP_NewStream routed (outputKind), named
+ * after upperName. A download is opened under DOWNLOAD_TEMP_NAME with its own path kept
+ * in downloadPath, and announced with "Downloading file #%d of %d: %s...". A failed open
+ * leaves outputHandle -1: the bytes are counted but not stored. */
+static void OpenOutputFile(NPP instance, const char *upperName)
+{
+    char path[LOCAL_PATH_BYTES] = "";
+    gPlugin.outputHandle = -1;
+    gPlugin.outputFailed = 0;
+    if (gPlugin.outputKind == OUTPUT_QUEUE || gPlugin.outputKind == OUTPUT_LISTING) {
+        if (ComposeDirFilePath(gPlugin.downloadDir, upperName, path, sizeof path) == 0)
+            gPlugin.outputHandle = OpenEmptied(path);
+        return;
+    }
+    if (gPlugin.outputKind != OUTPUT_DOWNLOAD)
+        return;                          /* no stream was routed: nothing to open */
+    if (ComposeLocalPath(gPlugin.downloadDir, upperName, gPlugin.downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
+        && ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, path, sizeof path) == 0)
+        gPlugin.outputHandle = OpenEmptied(path);
+    ReportStatus(instance, REPORT_SEND | REPORT_SHOW, MSG_DOWNLOADING, gPlugin.filesRequested,
+                 gPlugin.batchTotal, gPlugin.downloadPath);
+}
+
+/* Opens the stream's output file, once per stream: the plug-in's own call from
+ * NPP_NewStream opens it; the browser's call at the end of the stream (with its cache
+ * file's path, recognised by "\CACHE\" in any letter case, or finding the output open)
+ * opens nothing. Refused streams open nothing. Sets outputOpen. */
+void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
+{
+    if (fname == NULL || StreamIsRefused(stream) || ContainsUpper(fname, CACHE_MARK))
+        return;
+    if (!gPlugin.outputOpen) {
+        char upperName[LOCAL_PATH_BYTES];
+        lstrcpynA(upperName, fname, sizeof upperName);
+        for (char *p = upperName; *p != '\0'; p++)
+            if (*p >= 'a' && *p <= 'z')
+                *p = (char)(*p - 'a' + 'A');
+        OpenOutputFile(instance, upperName);
+    }
+    gPlugin.outputOpen = 1;
+}
+
+/* A download's stream has ended and its temporary file is closed: gives it its own name
+ * when the stream ended with NPRES_DONE and every byte was stored; otherwise removes it
+ * and reports the failure with the entry's URL on the status line, console and log (only
+ * the log for a null instance: the batch's window is gone). */
+static void FinishDownload(NPP instance, NPReason reason, int stored)
+{
+    char tempPath[LOCAL_PATH_BYTES] = "";
+    ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, tempPath, sizeof tempPath);
+    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
+    if (reason == NPRES_DONE && stored &&
+        gFileCalls.moveFileEx(tempPath, gPlugin.downloadPath, MOVEFILE_REPLACE_EXISTING)) {
+        /* stored under its own name */
+    } else {
+        if (tempPath[0] != '\0')
+            gFileCalls.deleteFile(tempPath);
+        const char *format = reason == NPRES_DONE        ? MSG_NOT_STORED
+                           : reason == NPRES_NETWORK_ERR ? MSG_FAILED_NETWORK
+                           : reason == NPRES_USER_BREAK  ? MSG_FAILED_USER
+                                                         : MSG_FAILED_OTHER;
+        ReportStatus(instance, channels, format, gPlugin.downloadUrl);
+    }
+    gPlugin.downloadUrl[0] = '\0';
+    gPlugin.downloadPath[0] = '\0';
+}
+
+/* Closes the output file of the stream that ended, if one is open, and clears outputOpen
+ * and outputKind. A download is then stored or removed (FinishDownload). Cannot fail. */
+void CloseOutputFile(NPP instance, NPReason reason)
+{
+    int kind = gPlugin.outputKind;
+    int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
+    int stored = opened && !gPlugin.outputFailed;
+    if (opened && gFileCalls.close(gPlugin.outputHandle) != 0)
+        stored = 0;
+    gPlugin.outputHandle = -1;
+    gPlugin.outputOpen = 0;
+    gPlugin.outputKind = OUTPUT_NONE;
+    gPlugin.outputFailed = 0;
+    if (kind == OUTPUT_DOWNLOAD)
+        FinishDownload(instance, reason, stored);
+}
+
+/* Handles the end of the stream whose output is open: closes it (a download is stored or
+ * removed), then builds the Batch Download Window when that stream was the listing and no
+ * page is being written, else moves the batch on. */
+static void EndStream(NPP instance, NPReason reason)
+{
+    int wasListing = gPlugin.outputKind == OUTPUT_LISTING ||
+                     (gPlugin.outputKind == OUTPUT_NONE && gPlugin.pageMode);
+    CloseOutputFile(instance, reason);
+    if (wasListing && !gPlugin.pageBuilt)
+        BuildBatchPage(instance);
+    else
+        AdvanceQueue(instance);
+}
+
+/* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it
+ * while getIt starts a batch (the queue and buffers are in use until then). */
+static void DeferStreamEnd(NPP instance, NPReason reason)
+{
+    gPlugin.streamEndDeferred = 1;
+    gPlugin.deferredInstance = instance;
+    gPlugin.deferredReason = reason;
+}
+
+/* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance; else NPERR_NO_ERROR. The end
+ * of a refused stream does nothing. While startingBatch is set the end is only noted, the
+ * output file stays open and nothing else happens until RunDeferredStreamEnd, which
+ * getIt calls once StartBatch is over (the queue and buffers are in use until then). */
+NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason)
+{
+    if (instance == NULL)
+        return NPERR_INVALID_INSTANCE_ERROR;
+    if (StreamIsRefused(stream)) {
+        stream->pdata = NULL;
+        return NPERR_NO_ERROR;
+    }
+    if (gPlugin.startingBatch) {
+        DeferStreamEnd(instance, reason);
+        return NPERR_NO_ERROR;
+    }
+    EndStream(instance, reason);
+    return NPERR_NO_ERROR;
+}
+
+/* Handles a stream end held back while startingBatch was set; nothing when none was. */
+void RunDeferredStreamEnd(void)
+{
+    if (!gPlugin.streamEndDeferred || gPlugin.startingBatch)
+        return;
+    gPlugin.streamEndDeferred = 0;
+    EndStream(gPlugin.deferredInstance, gPlugin.deferredReason);
+}
+
+/* Copies the notify data, taken as a text (null as the empty text), into statusText, cut
+ * to fit. With the batch idle nothing more happens. During a batch the outcome is added
+ * (": Download Successful", ": Unable to download", ": User Abort"; any other reason gives
+ * "Unknown error" alone), shown and sent. The URL is not used. */
+void NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyData)
+{
+    (void)url;
+    const char *text = notifyData != NULL ? (const char *)notifyData : "";
+    lstrcpynA(gPlugin.statusText, text, STATUS_TEXT_BYTES);
+    if (gPlugin.filesRequested == 0)
+        return;
+    char copied[STATUS_TEXT_BYTES];
+    lstrcpynA(copied, gPlugin.statusText, sizeof copied);
+    const int channels = REPORT_SHOW | REPORT_SEND;
+    switch (reason) {
+    case NPRES_DONE:        ReportStatus(instance, channels, "%s: Download Successful", copied); break;
+    case NPRES_NETWORK_ERR: ReportStatus(instance, channels, "%s: Unable to download", copied); break;
+    case NPRES_USER_BREAK:  ReportStatus(instance, channels, "%s: User Abort", copied); break;
+    default:                ReportStatus(instance, channels, "Unknown error"); break;
+    }
+}

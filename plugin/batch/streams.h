@@ -1,0 +1,33 @@
+/* streams.h - the browser's stream callbacks: where the bytes of each stream go (the queue
+ * file, the listing copy, the awaited download, or nowhere) and what its end moves on. */
+#ifndef STREAMS_H
+#define STREAMS_H
+
+#include "plugin_state.h"
+
+/* What the open output file is (gPlugin.outputKind). */
+#define OUTPUT_NONE      0
+#define OUTPUT_QUEUE     1    /* the queue file, an "application/tvn" document */
+#define OUTPUT_LISTING   2    /* the listing copy of page mode */
+#define OUTPUT_DOWNLOAD  3    /* a queue entry, under DOWNLOAD_TEMP_NAME */
+
+/* Messages of a stream. */
+#define MSG_DOWNLOADING      "Downloading file #%d of %d: %s..."
+#define MSG_DOC_REFUSED      "Sorry - a batch download is running.  Not taken: %s"
+#define MSG_FAILED_USER      "%s: User Abort"
+#define MSG_FAILED_OTHER     "%s: Unknown error"
+#define MSG_NOT_STORED       "%s: could not be stored"
+
+NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
+                      uint16_t *stype);
+int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, void *buffer);
+void    NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname);
+NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason);
+void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyData);
+
+/* Closes the output file of the stream that ended (a download is stored or removed). */
+void CloseOutputFile(NPP instance, NPReason reason);
+/* Handles a stream end held back while the page's getIt was starting a batch. */
+void RunDeferredStreamEnd(void);
+
+#endif /* STREAMS_H */

@@ -1,0 +1,38 @@
+/* file_calls.cpp - the table of the plug-in's file system calls, set to the system's. */
+#include "file_calls.h"
+
+#include <io.h>
+#include <share.h>
+
+/* _sopen takes its permission argument through "...": a plain procedure for the table. */
+static int OpenSharedHandle(const char *path, int oflag, int shflag, int pmode)
+{
+    return _sopen(path, oflag, shflag, pmode);
+}
+
+static int WriteHandle(int handle, const void *buffer, unsigned int count)
+{
+    return _write(handle, buffer, count);
+}
+
+static int CloseLowHandle(int handle)
+{
+    return _close(handle);
+}
+
+static FILE *OpenStream(const char *path, const char *mode)
+{
+    return fopen(path, mode);
+}
+
+static const FileCalls systemFileCalls = {
+    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle,
+    MoveFileExA, DeleteFileA, GetFileAttributesA, CreateDirectoryA,
+};
+
+FileCalls gFileCalls = systemFileCalls;
+
+void RestoreFileCalls(void)
+{
+    gFileCalls = systemFileCalls;
+}

@@ -1,0 +1,18 @@
+/* plugin_hooks.h - the two calls the host makes into the parts above it (batch/, java/).
+ * The host knows them only through this table; np_entry_points.cpp, which sees every
+ * part, defines it. */
+#ifndef PLUGIN_HOOKS_H
+#define PLUGIN_HOOKS_H
+
+#include "np_interface.h"
+
+typedef struct PluginHooks {
+    /* Stops a fetching batch whose instance is destroyed (AbandonBatch). */
+    void (*abandonBatch)(void);
+    /* Calls doit(message) on the Java peer of an instance (Simple_doit). */
+    void (*sendToPeer)(JRIEnv *env, jref peer, jref message);
+} PluginHooks;
+
+extern const PluginHooks gPluginHooks;
+
+#endif /* PLUGIN_HOOKS_H */

@@ -1,0 +1,25 @@
+/* plugin_names.h - the plug-in's buffer sizes and the names of its own files. No system
+ * header: the text modules that use them (line reader, local names, page text) compile on
+ * any platform. */
+#ifndef PLUGIN_NAMES_H
+#define PLUGIN_NAMES_H
+
+/* Buffer sizes in bytes, terminating NUL included. */
+#define LINE_BUFFER_BYTES    200   /* lineBuffer: a line read from a text file, a URL */
+#define DOWNLOAD_DIR_BYTES   100   /* downloadDir */
+#define QUEUE_PATH_BYTES     200   /* queuePath */
+#define PAGE_LINE_BYTES      500   /* pageLine: a line of the Batch Download Window */
+#define HREF_BUFFER_BYTES    500   /* hrefBuffer: a link target copied from the listing */
+#define STATUS_TEXT_BYTES    300   /* statusText: the one status line */
+#define LOG_LINE_BYTES       200   /* one line of the activity log, line break included */
+#define LOCAL_PATH_BYTES     260   /* a downloaded file's local path: MAX_PATH */
+
+/* The plug-in's own files: at the root of the current drive, and in the download folder. */
+#define SETTINGS_FILE        "\\brenmar.ini"
+#define ACTIVITY_LOG_FILE    "\\status.txt"
+#define DEFAULT_DOWNLOAD_DIR "\\download\\"
+#define QUEUE_FILE_NAME      "brenmar.txt"
+#define LISTING_FILE_NAME    "brenmar.tmp"
+#define DOWNLOAD_TEMP_NAME   "brenmar.part"   /* a download until its stream ends complete */
+
+#endif /* PLUGIN_NAMES_H */

@@ -1,0 +1,148 @@
+/* reports.cpp - the plug-in's report channels: the one status line of the process, painted
+ * by every bound window; lines for the browser's Java console, sent through the doit
+ * method of the instance's Java peer; and the activity log "\status.txt" on the current
+ * drive, one time-stamped line at a time. */
+#include "reports.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "browser_calls.h"
+#include "file_calls.h"
+#include "plugin_hooks.h"
+
+/* Where the status text starts, in client pixels from the top left corner. */
+#define STATUS_TEXT_LEFT  2
+#define STATUS_TEXT_TOP   2
+
+/* Copies text into statusText, cut to STATUS_TEXT_BYTES - 1 characters when longer, and
+ * has the instance's bound window (if any) repainted with background erase. Other bound
+ * windows show the text at their next repaint. A caller that composed the text in
+ * statusText itself passes statusText, which is then only repainted; a null text changes
+ * nothing but the repaint. Cannot fail. */
+void ShowStatus(NPP instance, const char *text)
+{
+    if (text != NULL && text != gPlugin.statusText)
+        lstrcpynA(gPlugin.statusText, text, STATUS_TEXT_BYTES);
+    InstanceData *data = instance != NULL ? (InstanceData *)instance->pdata : NULL;
+    if (data != NULL && data->hwnd != NULL)
+        InvalidateRect(data->hwnd, NULL, TRUE);
+}
+
+/* Paints the window: fill with the brush made at binding, one-pixel black frame, then
+ * the whole status line on the current background colour. The brush may be missing for a
+ * window whose record is gone; the paint is still validated. Cannot fail. */
+static void PaintStatus(HWND hwnd, const InstanceData *data)
+{
+    PAINTSTRUCT ps = {};
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc == NULL)
+        return;
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    if (data != NULL && data->backgroundBrush != NULL)
+        FillRect(dc, &client, data->backgroundBrush);
+    FrameRect(dc, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    SetBkColor(dc, gPlugin.backgroundColor);
+    SetBkMode(dc, OPAQUE);
+    int length = (int)strnlen(gPlugin.statusText, STATUS_TEXT_BYTES);
+    TextOutA(dc, STATUS_TEXT_LEFT, STATUS_TEXT_TOP, gPlugin.statusText, length);
+    EndPaint(hwnd, &ps);
+}
+
+/* Paints WM_PAINT itself and passes every other message unchanged to the replaced
+ * procedure. Returns 0 whatever that procedure answered; only a window that lost its
+ * record (no previous procedure known) gets the system's default handling and its
+ * answer. */
+LRESULT CALLBACK StatusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    InstanceData *data = (InstanceData *)GetPropA(hwnd, WINDOW_PROPERTY_NAME);
+    if (message == WM_PAINT) {
+        PaintStatus(hwnd, data);
+        return 0;
+    }
+    if (data == NULL || data->previousWndProc == NULL)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    CallWindowProcA(data->previousWndProc, hwnd, message, wParam, lParam);
+    return 0;
+}
+
+/* Hands length bytes of text (-1 or any negative length: up to its NUL) to doit on the
+ * instance's peer. Without a Java environment the line is dropped and neither the browser
+ * nor Java is called; without a peer the string is made but doit is not called. The
+ * outcome of doit is not examined. Cannot fail. */
+void ConsoleMessage(NPP instance, const char *text, int32_t length)
+{
+    JRIEnv *env = gPlugin.javaEnv;
+    if (env == NULL)
+        return;
+    if (text == NULL) {
+        text = "";
+        length = 0;
+    }
+    if (length < 0)
+        length = (int32_t)strlen(text);
+    jref message = (*env)->NewStringUTF(env, JRI_OP_NewStringUTF, text, length);
+    jref peer = NPN_GetJavaPeer(instance);
+    if (peer == NULL)
+        return;
+    gPluginHooks.sendToPeer(env, peer, message);
+}
+
+size_t FormatLogLine(char *line, size_t lineBytes, const struct tm *when, const char *text)
+{
+    if (lineBytes < 2) {
+        if (lineBytes == 1)
+            line[0] = '\0';
+        return 0;
+    }
+    int wanted = snprintf(line, lineBytes, "%d/%02d/%02d %d:%02d:%02d %s\n",
+                          when->tm_mon + 1, when->tm_mday, when->tm_year,
+                          when->tm_hour, when->tm_min, when->tm_sec,
+                          text != NULL ? text : "");
+    if (wanted < 0) {
+        line[0] = '\0';
+        return 0;
+    }
+    if ((size_t)wanted >= lineBytes)
+        line[lineBytes - 2] = '\n';     /* cut: keep the line break, lines stay lines */
+    return strlen(line);
+}
+
+/* Appends the line for text, stamped with the local time now, to ACTIVITY_LOG_FILE,
+ * composed in a LOG_LINE_BYTES buffer. The file is opened and closed for each line;
+ * when it cannot be opened the line is dropped silently. Cannot fail. */
+void LogActivity(const char *text)
+{
+    time_t now = time(NULL);
+    struct tm *local = localtime(&now);
+    if (local == NULL)
+        return;
+    FILE *log = gFileCalls.openStream(ACTIVITY_LOG_FILE, "a");
+    if (log == NULL)
+        return;
+    char line[LOG_LINE_BYTES];
+    if (FormatLogLine(line, sizeof line, local, text) > 0)
+        fputs(line, log);
+    fclose(log);
+}
+
+/* Formats the report, cut to STATUS_TEXT_BYTES - 1 characters when longer (the one status
+ * line holds no more), and passes it to ShowStatus, ConsoleMessage and LogActivity as the
+ * REPORT_* bits of channels say. Cannot fail. */
+void ReportStatus(NPP instance, int channels, const char *format, ...)
+{
+    char text[STATUS_TEXT_BYTES];
+    va_list args;
+    va_start(args, format);
+    int wanted = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (wanted < 0)
+        text[0] = '\0';
+    if (channels & REPORT_SHOW)
+        ShowStatus(instance, text);
+    if (channels & REPORT_SEND)
+        ConsoleMessage(instance, text, -1);
+    if (channels & REPORT_LOG)
+        LogActivity(text);
+}
