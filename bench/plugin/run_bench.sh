@@ -68,6 +68,7 @@ printf '  wget -nc -i:               %7s s  (%d files stored)\n' "$wt" "$wgot"
 printf '  ratio browser / wget:      %7s    (target <= 1.2)\n' "$(awk -v a="$bt" -v b="$wt" 'BEGIN { printf "%.2f", a / b }')"
 printf '  floor (cp of the bytes):   %7s s\n' "$ft"
 sed -n 's/^\[browser\] message loop: \([0-9.]*\) s.*/  of the browser'"'"'s time, its message loop (transfers and plug-in): \1 s/p' "$work/browser.out"
+grep "^\[browser\] time split" "$work/browser.out" || true
 bad=0
 for f in "$data"/*; do
   [ "$(basename "$f")" = .complete ] && continue

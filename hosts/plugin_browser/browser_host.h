@@ -85,6 +85,15 @@ struct Task {
     void *notifyData;
 };
 
+/* Where the time of the transfers went, in QueryPerformanceCounter ticks, for the closing
+ * report and the benchmark. */
+struct TimeSplit {
+    long long heads;     /* HttpOpen: connection, request sent, head awaited */
+    long long reads;     /* HttpRead: body bytes awaited and read */
+    long long plugin;    /* NPP_NewStream, NPP_WriteReady/NPP_Write, NPP_StreamAsFile, NPP_DestroyStream */
+    long long cache;     /* cache files created, written and closed */
+};
+
 /* The whole browser: one per process. */
 struct BrowserHost {
     BrowserOptions opts;
@@ -104,6 +113,7 @@ struct BrowserHost {
     bool actionsDone;
     int requests;                     /* GETs made for instances */
     long long bytesDelivered;         /* bytes handed to instances in NPP_Write */
+    TimeSplit split;
 };
 
 extern BrowserHost gHost;

@@ -183,6 +183,11 @@ int main(int argc, char **argv)
     bool finished = opened ? RunLoop() : true;
     Report("message loop: %.2f s, %d requests, %lld bytes delivered", (GetTickCount() - loopStart) / 1000.0,
            gHost.requests, gHost.bytesDelivered);
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    const double f = (double)freq.QuadPart;
+    Report("time split: heads %.2f s, body reads %.2f s, plug-in calls %.2f s, cache files %.2f s",
+           gHost.split.heads / f, gHost.split.reads / f, gHost.split.plugin / f, gHost.split.cache / f);
     if (opened && !gHost.opts.screenshot.empty() && !SaveScreenshot(ScreenshotPage(), gHost.opts.screenshot))
         gHost.failures++;
 

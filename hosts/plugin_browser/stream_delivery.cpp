@@ -41,6 +41,13 @@ struct Delivery {
 
 static Delivery gDelivery;
 
+static long long Ticks(void)
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
 bool PrepareCache(void)
 {
     std::string root = gHost.opts.cacheDir;
@@ -105,15 +112,19 @@ static void EndDelivery(NPReason reason)
     Delivery &d = gDelivery;
     d.active = false;
     HostInstance *hi = d.instance;
+    long long t0 = Ticks();
     if (d.cacheFile != INVALID_HANDLE_VALUE) {
         CloseHandle(d.cacheFile);
         d.cacheFile = INVALID_HANDLE_VALUE;
     }
+    long long t1 = Ticks();
+    gHost.split.cache += t1 - t0;
     if (hi->alive && reason == NPRES_DONE && (d.stype == NP_ASFILE || d.stype == NP_ASFILEONLY) &&
         !d.cachePath.empty())
         hi->module->funcs.asfile(&hi->npp, &d.stream, d.cachePath.c_str());
     if (hi->alive)
         hi->module->funcs.destroystream(&hi->npp, &d.stream, reason);
+    gHost.split.plugin += Ticks() - t1;
     DropCacheFile();
     Notify(hi, d.url, d.notify, d.notifyData, reason);
 }
@@ -138,7 +149,10 @@ static bool BeginStream(HostInstance *hi, const std::string &url, const std::str
     d.cachePath.clear();
     std::vector<char> type(d.mimeType.begin(), d.mimeType.end());
     type.push_back('\0');
+    long long t0 = Ticks();
     NPError err = hi->module->funcs.newstream(&hi->npp, type.data(), &d.stream, 0, &d.stype);
+    long long t1 = Ticks();
+    gHost.split.plugin += t1 - t0;
     if (err != NPERR_NO_ERROR) {
         Report("NPP_NewStream for %s: error %d", url.c_str(), (int)err);
         Notify(hi, url, notify, notifyData, NPRES_NETWORK_ERR);
@@ -155,6 +169,7 @@ static bool BeginStream(HostInstance *hi, const std::string &url, const std::str
             Report("cannot create the cache file %s (error %lu)", d.cachePath.c_str(), GetLastError());
             d.cachePath.clear();
         }
+        gHost.split.cache += Ticks() - t1;
     }
     return true;
 }
@@ -176,7 +191,10 @@ void StartFetch(HostInstance *hi, const std::string &url, bool notify, void *not
     gHost.requests++;
     HttpHead head;
     std::string error;
-    if (!HttpOpen(url, BROWSER_USER_AGENT, &head, &error)) {
+    long long t0 = Ticks();
+    bool opened = HttpOpen(url, BROWSER_USER_AGENT, &head, &error);
+    gHost.split.heads += Ticks() - t0;
+    if (!opened) {
         DeliverFailure(hi, url, error, notify, notifyData);
         return;
     }
@@ -242,7 +260,10 @@ void DeliveryStep(void)
     if (d.buffer.size() != gHost.opts.pieceBytes)
         d.buffer.resize(gHost.opts.pieceBytes);
     std::string error;
+    long long t0 = Ticks();
     long n = HttpRead(d.buffer.data(), d.buffer.size(), &error);
+    long long t1 = Ticks();
+    gHost.split.reads += t1 - t0;
     if (n > 0) {
         if (d.cacheFile != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
@@ -254,7 +275,11 @@ void DeliveryStep(void)
                 d.cachePath.clear();
             }
         }
-        if (d.stype != NP_ASFILEONLY && !PushToPlugin(d.buffer.data(), (int32_t)n)) {
+        long long t2 = Ticks();
+        gHost.split.cache += t2 - t1;
+        bool pushed = d.stype == NP_ASFILEONLY || PushToPlugin(d.buffer.data(), (int32_t)n);
+        gHost.split.plugin += Ticks() - t2;
+        if (!pushed) {
             HttpAbandon();
             if (d.active)
                 EndDelivery(NPRES_USER_BREAK);
