@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser_options.h"
+#include "byte_count.h"
 #include "html_page.h"
 #include "np_interface.h"
 #include "plugin_finder.h"
@@ -112,7 +113,8 @@ struct BrowserHost {
     int pagesSaved;
     bool actionsDone;
     int requests;                     /* GETs made for instances */
-    long long bytesDelivered;         /* bytes handed to instances in NPP_Write */
+    ByteCount bytesDelivered;         /* bytes handed to instances in NPP_Write */
+    unsigned long long deadline;      /* HttpClockMs value of the time limit */
     TimeSplit split;
 };
 
@@ -179,6 +181,8 @@ void StartFetch(HostInstance *instance, const std::string &url, bool notify, voi
 /* Delivers an exchange already opened with HttpOpen (the document of a full-page instance). */
 void StartDeliveryOfOpened(HostInstance *instance, const std::string &url, const std::string &mimeType,
                            long long contentLength);
+/* Ends the current delivery, if any, with reason (the browser stops: NPRES_USER_BREAK). */
+void StopDelivery(NPReason reason);
 /* Ends the current delivery with reason because the plug-in asked (NPN_DestroyStream). */
 bool CancelDelivery(NPStream *stream, NPReason reason);
 

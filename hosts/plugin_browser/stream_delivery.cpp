@@ -17,6 +17,7 @@
 #include <stdio.h>
 
 #include "browser_url.h"
+#include "byte_count.h"
 #include "cache_sweeper.h"
 #include "http_fetch.h"
 
@@ -32,10 +33,9 @@ struct Delivery {
     uint16_t stype;
     HANDLE cacheFile;
     std::string cachePath;
-    int32_t offset;
+    ByteCount delivered;   /* bytes of the body handed to the plug-in so far */
     bool notify;
     void *notifyData;
-    std::vector<char> buffer;
     bool madeCache;
 };
 
@@ -142,7 +142,7 @@ static bool BeginStream(HostInstance *hi, const std::string &url, const std::str
     d.stream.end = length > 0 && length <= 0xFFFFFFFFLL ? (uint32_t)length : 0;
     d.stream.notifyData = notifyData;
     d.stype = NP_NORMAL;
-    d.offset = 0;
+    d.delivered = {};
     d.notify = notify;
     d.notifyData = notifyData;
     d.cacheFile = INVALID_HANDLE_VALUE;
@@ -194,6 +194,11 @@ void StartFetch(HostInstance *hi, const std::string &url, bool notify, void *not
     long long t0 = Ticks();
     bool opened = HttpOpen(url, BROWSER_USER_AGENT, &head, &error);
     gHost.split.heads += Ticks() - t0;
+    if (!opened && HttpDeadlinePassed()) {
+        Report("GET %s stopped: %s", url.c_str(), error.c_str());
+        Notify(hi, url, notify, notifyData, NPRES_USER_BREAK);
+        return;
+    }
     if (!opened) {
         DeliverFailure(hi, url, error, notify, notifyData);
         return;
@@ -220,11 +225,13 @@ void StartDeliveryOfOpened(HostInstance *hi, const std::string &url, const std::
     gDelivery.active = true;
 }
 
-/* Hands bytes to the plug-in as NPP_WriteReady allows; false when it broke off. */
+/* Hands bytes to the plug-in as NPP_WriteReady allows, at most --piece bytes per
+ * NPP_Write; false when it broke off. */
 static bool PushToPlugin(const char *bytes, int32_t count)
 {
     Delivery &d = gDelivery;
     HostInstance *hi = d.instance;
+    const int32_t most = (int32_t)gHost.opts.pieceBytes;
     int32_t done = 0;
     int idle = 0;
     while (done < count) {
@@ -238,7 +245,10 @@ static bool PushToPlugin(const char *bytes, int32_t count)
             continue;
         }
         int32_t chunk = count - done < ready ? count - done : ready;
-        int32_t took = hi->module->funcs.write(&hi->npp, &d.stream, d.offset, chunk, (void *)(bytes + done));
+        if (chunk > most)
+            chunk = most;
+        int32_t took = hi->module->funcs.write(&hi->npp, &d.stream, StreamWriteOffset(d.delivered.total), chunk,
+                                               (void *)(bytes + done));
         if (took < 0)
             return false;
         if (took > chunk) {
@@ -246,8 +256,8 @@ static bool PushToPlugin(const char *bytes, int32_t count)
             took = chunk;
         }
         done += took;
-        d.offset += took;
-        gHost.bytesDelivered += took;
+        CountBytes(&d.delivered, took);
+        CountBytes(&gHost.bytesDelivered, took);
     }
     return true;
 }
@@ -257,17 +267,16 @@ void DeliveryStep(void)
     Delivery &d = gDelivery;
     if (!d.active)
         return;
-    if (d.buffer.size() != gHost.opts.pieceBytes)
-        d.buffer.resize(gHost.opts.pieceBytes);
     std::string error;
+    const char *bytes = nullptr;
     long long t0 = Ticks();
-    long n = HttpRead(d.buffer.data(), d.buffer.size(), &error);
+    long n = HttpRead(&bytes, &error);
     long long t1 = Ticks();
     gHost.split.reads += t1 - t0;
     if (n > 0) {
         if (d.cacheFile != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
-            if (!WriteFile(d.cacheFile, d.buffer.data(), (DWORD)n, &written, nullptr) || written != (DWORD)n) {
+            if (!WriteFile(d.cacheFile, bytes, (DWORD)n, &written, nullptr) || written != (DWORD)n) {
                 Report("cannot write the cache file %s (error %lu)", d.cachePath.c_str(), GetLastError());
                 CloseHandle(d.cacheFile);
                 d.cacheFile = INVALID_HANDLE_VALUE;
@@ -277,7 +286,7 @@ void DeliveryStep(void)
         }
         long long t2 = Ticks();
         gHost.split.cache += t2 - t1;
-        bool pushed = d.stype == NP_ASFILEONLY || PushToPlugin(d.buffer.data(), (int32_t)n);
+        bool pushed = d.stype == NP_ASFILEONLY || PushToPlugin(bytes, (int32_t)n);
         gHost.split.plugin += Ticks() - t2;
         if (!pushed) {
             HttpAbandon();
@@ -286,14 +295,30 @@ void DeliveryStep(void)
         }
         return;
     }
+    std::string count = ByteCountText(d.delivered.total);
     if (n == 0) {
-        Report("GET %s: %ld bytes", d.url.c_str(), (long)d.offset);
+        Report("GET %s: %s", d.url.c_str(), count.c_str());
         EndDelivery(NPRES_DONE);
         return;
     }
-    Report("GET %s failed after %ld bytes: %s", d.url.c_str(), (long)d.offset, error.c_str());
+    if (HttpDeadlinePassed()) {
+        /* The browser gives up as a user stops a transfer; the loop ends next. */
+        Report("GET %s stopped after %s: %s", d.url.c_str(), count.c_str(), error.c_str());
+        EndDelivery(NPRES_USER_BREAK);
+        return;
+    }
+    Report("GET %s failed after %s: %s", d.url.c_str(), count.c_str(), error.c_str());
     gHost.failures++;
     EndDelivery(NPRES_NETWORK_ERR);
+}
+
+void StopDelivery(NPReason reason)
+{
+    if (!gDelivery.active)
+        return;
+    HttpAbandon();
+    Report("GET %s stopped after %s", gDelivery.url.c_str(), ByteCountText(gDelivery.delivered.total).c_str());
+    EndDelivery(reason);
 }
 
 bool CancelDelivery(NPStream *stream, NPReason reason)
