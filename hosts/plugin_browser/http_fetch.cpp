@@ -44,6 +44,7 @@ struct Connection {
     unsigned long long deadline;  /* HttpClockMs value; 0: none */
     DWORD socketWait;             /* the receive time-out set on the socket, ms */
     bool deadlinePassed;
+    unsigned long receives;       /* socket reads made */
 };
 
 static Connection &Conn()
@@ -145,6 +146,7 @@ static long Receive(Connection &c, size_t want, std::string *error)
         return -1;
     }
     boost::system::error_code ec;
+    c.receives++;
     size_t got = c.socket->read_some(asio::buffer(c.in.data() + c.inEnd, want), ec);
     if (ec == asio::error::eof)
         return 0;
@@ -393,6 +395,11 @@ long HttpRead(const char **bytes, std::string *error)
         return -1;
     }
     return c.direct ? ReadDirect(c, bytes, error) : ReadParsed(c, bytes, error);
+}
+
+unsigned long HttpReceiveCount(void)
+{
+    return Conn().receives;
 }
 
 void HttpAbandon(void)

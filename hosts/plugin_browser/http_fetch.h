@@ -42,6 +42,9 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
  * closed early, a time-out, the deadline); after 0 or -1 no exchange is open. */
 long HttpRead(const char **bytes, std::string *error);
 
+/* Socket reads made so far (for the closing report). */
+unsigned long HttpReceiveCount(void);
+
 /* Drops the open exchange, if any, and its connection. Cannot fail. */
 void HttpAbandon(void);
 

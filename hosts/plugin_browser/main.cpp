@@ -202,8 +202,9 @@ int main(int argc, char **argv)
     LARGE_INTEGER freq;
     QueryPerformanceFrequency(&freq);
     const double f = (double)freq.QuadPart;
-    Report("time split: heads %.2f s, body reads %.2f s, plug-in calls %.2f s, cache files %.2f s",
-           gHost.split.heads / f, gHost.split.reads / f, gHost.split.plugin / f, gHost.split.cache / f);
+    Report("time split: heads %.2f s, body reads %.2f s, plug-in calls %.2f s, cache files %.2f s; %lu socket reads",
+           gHost.split.heads / f, gHost.split.reads / f, gHost.split.plugin / f, gHost.split.cache / f,
+           HttpReceiveCount());
     if (opened && !gHost.opts.screenshot.empty() && !SaveScreenshot(ScreenshotPage(), gHost.opts.screenshot))
         gHost.failures++;
 

@@ -11,14 +11,16 @@
  * NPP_NewStream, then NPP_DestroyStream (NPRES_NETWORK_ERR), without the error body. A
  * transfer cut short ends with NPP_DestroyStream (NPRES_NETWORK_ERR) and no
  * NPP_StreamAsFile. A notifying request (NPN_GetURLNotify) gets NPP_URLNotify last.
- * The cache file of a stream is removed (by the cache sweeper) once the stream has ended. */
+ * The cache file of a stream is removed once the stream has ended, on this thread: a
+ * deletion costs Wine's server about a millisecond, and made by a thread of its own it
+ * delays the server's answer to the next request by as much. Emptying and reusing one
+ * file instead costs more (the file system writes the old contents out first). */
 #include "browser_host.h"
 
 #include <stdio.h>
 
 #include "browser_url.h"
 #include "byte_count.h"
-#include "cache_sweeper.h"
 #include "http_fetch.h"
 
 #define WRITE_READY_RETRIES 1000   /* NPP_WriteReady answers of 0 before giving up */
@@ -76,7 +78,6 @@ bool PrepareCache(void)
 
 void RemoveCache(void)
 {
-    StopCacheSweeper();
     if (!gDelivery.madeCache)
         return;
     RemoveDirectoryA(gHost.cacheFolder.c_str());
@@ -95,15 +96,34 @@ static void Notify(HostInstance *hi, const std::string &url, bool notify, void *
         hi->module->funcs.urlnotify(&hi->npp, url.c_str(), reason, data);
 }
 
-/* Closes the cache file of the current delivery, if any, and has it removed. */
+/* Creates the cache file for a stream of url. Returns the handle with *path set, or
+ * INVALID_HANDLE_VALUE after reporting. */
+static HANDLE OpenCacheFile(const std::string &url, std::string *path)
+{
+    char name[CACHE_NAME_BYTES];
+    std::string ext = UrlExtension(url).substr(0, 3);
+    snprintf(name, sizeof name, "M%07u.%s", ++gHost.cacheSerial, ext.empty() ? "TMP" : ext.c_str());
+    *path = gHost.cacheFolder + name;
+    HANDLE h = CreateFileA(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        Report("cannot create the cache file %s (error %lu)", path->c_str(), GetLastError());
+        path->clear();
+    }
+    return h;
+}
+
+/* Closes the cache file of the current delivery, if any, and removes it. */
 static void DropCacheFile(void)
 {
+    long long t0 = Ticks();
     if (gDelivery.cacheFile != INVALID_HANDLE_VALUE && gDelivery.cacheFile != nullptr)
         CloseHandle(gDelivery.cacheFile);
     gDelivery.cacheFile = INVALID_HANDLE_VALUE;
     if (!gDelivery.cachePath.empty())
-        SweepCacheFile(gDelivery.cachePath);
+        DeleteFileA(gDelivery.cachePath.c_str());
     gDelivery.cachePath.clear();
+    gHost.split.cache += Ticks() - t0;
 }
 
 /* Ends the current delivery: NPP_StreamAsFile when complete, NPP_DestroyStream, notify. */
@@ -159,16 +179,7 @@ static bool BeginStream(HostInstance *hi, const std::string &url, const std::str
         return false;
     }
     if (d.stype == NP_ASFILE || d.stype == NP_ASFILEONLY) {
-        char name[CACHE_NAME_BYTES];
-        std::string ext = UrlExtension(url).substr(0, 3);
-        snprintf(name, sizeof name, "M%07u.%s", ++gHost.cacheSerial, ext.empty() ? "TMP" : ext.c_str());
-        d.cachePath = gHost.cacheFolder + name;
-        d.cacheFile = CreateFileA(d.cachePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (d.cacheFile == INVALID_HANDLE_VALUE) {
-            Report("cannot create the cache file %s (error %lu)", d.cachePath.c_str(), GetLastError());
-            d.cachePath.clear();
-        }
+        d.cacheFile = OpenCacheFile(url, &d.cachePath);
         gHost.split.cache += Ticks() - t1;
     }
     return true;
