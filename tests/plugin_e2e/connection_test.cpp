@@ -1,9 +1,11 @@
 /* connection_test.cpp - the browser's connection to a server, against a small server of the
  * test's own on 127.0.0.1: one kept-alive connection for a whole batch, a fresh one when the
- * server closed the kept one without saying so, and --time-limit holding while a read waits
- * for a server that stopped sending */
+ * server closed the kept one without saying so, bodies without a length (chunked, or ended
+ * by closing), and --time-limit holding while a read waits for a server that stopped
+ * sending */
 #include <winsock2.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,8 @@
 /* What the test server does with a path. */
 enum Answer {
     ANSWER_WHOLE,       /* 200 with its bytes */
+    ANSWER_CHUNKED,     /* 200 with its bytes in chunks of 1 to 70000 bytes */
+    ANSWER_UNTIL_CLOSE, /* 200 without a length, the bytes, then the connection closed */
     ANSWER_STALL_HEAD,  /* reads the request and sends nothing */
     ANSWER_STALL_BODY   /* 200 announcing its bytes, sends the first 10, then nothing */
 };
@@ -167,6 +171,28 @@ private:
             std::string head = std::string(known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
                                "Content-Type: application/octet-stream\r\nContent-Length: " +
                                std::to_string(route.bytes.size()) + "\r\n\r\n";
+            if (route.answer == ANSWER_CHUNKED) {
+                std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+                size_t sizes[] = {1, 70000, 4095, 13};
+                for (size_t at = 0, k = 0; at < route.bytes.size(); k++) {
+                    size_t n = std::min(sizes[k % 4], route.bytes.size() - at);
+                    char size[32];
+                    snprintf(size, sizeof size, "%zx\r\n", n);
+                    out += size + route.bytes.substr(at, n) + "\r\n";
+                    at += n;
+                }
+                if (!SendAll(c, out + "0\r\n\r\n")) {
+                    closesocket(c);
+                    return;
+                }
+                continue;
+            }
+            if (route.answer == ANSWER_UNTIL_CLOSE) {
+                SendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + route.bytes);
+                shutdown(c, SD_SEND);
+                closesocket(c);
+                return;
+            }
             if (route.answer == ANSWER_STALL_HEAD || route.answer == ANSWER_STALL_BODY) {
                 if (route.answer == ANSWER_STALL_BODY)
                     SendAll(c, head + route.bytes.substr(0, 10));
@@ -254,6 +280,30 @@ TEST_F(ConnectionTest, OneConnectionPerBatchAndAFreshOneWhenTheServerClosedIt)
         EXPECT_EQ(r.connections, s.Connections()) << "server closes " << r.serverCloses;
         EXPECT_EQ(std::string::npos, run.output.find("failed")) << run.output;
     }
+}
+
+/* Bodies the server announces no length for: chunked (kept connection), then one that ends
+ * with the connection (the next request goes out on a fresh one); stored byte for byte. */
+TEST_F(ConnectionTest, BodiesWithoutALengthArriveWhole)
+{
+    TestServer &s = StartServer(false);
+    const std::string chunked = PatternBytes(300000, 25), closed = PatternBytes(200000, 26),
+                      after = PatternBytes(5000, 27);
+    s.Serve("/f/chunked.bin", ANSWER_CHUNKED, chunked);
+    s.Serve("/f/closed.bin", ANSWER_UNTIL_CLOSE, closed);
+    s.Serve("/f/after.bin", ANSWER_WHOLE, after);
+    s.Serve("/list.tvn", ANSWER_WHOLE, ListOf({"/f/chunked.bin", "/f/closed.bin", "/f/after.bin"}));
+
+    ChildRun run = Browse(s.Url("/list.tvn"), {});
+
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    std::map<std::string, std::string> got = TreeOf(DOWNLOAD_DIR, {});
+    EXPECT_EQ(3u, got.size()) << run.output;
+    EXPECT_TRUE(got["CHUNKED.BIN"] == chunked) << got["CHUNKED.BIN"].size() << " bytes";
+    EXPECT_TRUE(got["CLOSED.BIN"] == closed) << got["CLOSED.BIN"].size() << " bytes";
+    EXPECT_TRUE(got["AFTER.BIN"] == after) << got["AFTER.BIN"].size() << " bytes";
+    EXPECT_EQ(2, s.Connections()) << "the list and the chunked body share one, the closed one ends it";
+    EXPECT_EQ(std::string::npos, run.output.find("failed")) << run.output;
 }
 
 /* A server that stops sending, before the head or in the middle of a body, of the list
