@@ -249,6 +249,36 @@ protected:
         return list;
     }
 
+    struct ServedFile {
+        std::string path;   /* "/f/a.bin", stored as A.BIN */
+        Answer answer;
+        std::string bytes;
+    };
+    /* Serves files and a list of them at /list.tvn, runs the browser on the list and checks
+     * that it ended well with exactly these files stored, byte for byte. */
+    void FetchWholeList(TestServer &s, const std::vector<ServedFile> &files)
+    {
+        std::vector<std::string> paths;
+        std::map<std::string, std::string> expected;
+        for (const ServedFile &f : files) {
+            s.Serve(f.path, f.answer, f.bytes);
+            paths.push_back(f.path);
+            std::string name = f.path.substr(f.path.rfind('/') + 1);
+            std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+            expected[name] = f.bytes;
+        }
+        s.Serve("/list.tvn", ANSWER_WHOLE, ListOf(paths));
+
+        ChildRun run = Browse(s.Url("/list.tvn"), {});
+
+        EXPECT_EQ(0u, run.exitCode) << run.output;
+        std::map<std::string, std::string> got = TreeOf(DOWNLOAD_DIR, {});
+        EXPECT_EQ(expected.size(), got.size()) << run.output;
+        for (const auto &e : expected)
+            EXPECT_TRUE(got[e.first] == e.second) << e.first << ": " << got[e.first].size() << " bytes";
+        EXPECT_EQ(std::string::npos, run.output.find("failed")) << run.output;
+    }
+
     std::unique_ptr<TestServer> own_;
     bool running_ = false;
 };
@@ -264,21 +294,11 @@ TEST_F(ConnectionTest, OneConnectionPerBatchAndAFreshOneWhenTheServerClosedIt)
     } rows[] = {{false, 1}, {true, 4}};
     for (const Row &r : rows) {
         TestServer &s = StartServer(r.serverCloses);
-        const std::string a = PatternBytes(4096, 21), b = PatternBytes(300000, 22), c = PatternBytes(1, 23);
-        s.Serve("/f/a.bin", ANSWER_WHOLE, a);
-        s.Serve("/f/b.bin", ANSWER_WHOLE, b);
-        s.Serve("/f/c.bin", ANSWER_WHOLE, c);
-        s.Serve("/list.tvn", ANSWER_WHOLE, ListOf({"/f/a.bin", "/f/b.bin", "/f/c.bin"}));
-
-        ChildRun run = Browse(s.Url("/list.tvn"), {});
-
-        EXPECT_EQ(0u, run.exitCode) << run.output;
-        std::map<std::string, std::string> got = TreeOf(DOWNLOAD_DIR, {});
-        EXPECT_EQ(3u, got.size()) << run.output;
-        EXPECT_TRUE(got["A.BIN"] == a && got["B.BIN"] == b && got["C.BIN"] == c) << "server closes " << r.serverCloses;
+        FetchWholeList(s, {{"/f/a.bin", ANSWER_WHOLE, PatternBytes(4096, 21)},
+                           {"/f/b.bin", ANSWER_WHOLE, PatternBytes(300000, 22)},
+                           {"/f/c.bin", ANSWER_WHOLE, PatternBytes(1, 23)}});
         EXPECT_EQ(std::vector<std::string>({"/list.tvn", "/f/a.bin", "/f/b.bin", "/f/c.bin"}), s.Requests());
         EXPECT_EQ(r.connections, s.Connections()) << "server closes " << r.serverCloses;
-        EXPECT_EQ(std::string::npos, run.output.find("failed")) << run.output;
     }
 }
 
@@ -287,23 +307,10 @@ TEST_F(ConnectionTest, OneConnectionPerBatchAndAFreshOneWhenTheServerClosedIt)
 TEST_F(ConnectionTest, BodiesWithoutALengthArriveWhole)
 {
     TestServer &s = StartServer(false);
-    const std::string chunked = PatternBytes(300000, 25), closed = PatternBytes(200000, 26),
-                      after = PatternBytes(5000, 27);
-    s.Serve("/f/chunked.bin", ANSWER_CHUNKED, chunked);
-    s.Serve("/f/closed.bin", ANSWER_UNTIL_CLOSE, closed);
-    s.Serve("/f/after.bin", ANSWER_WHOLE, after);
-    s.Serve("/list.tvn", ANSWER_WHOLE, ListOf({"/f/chunked.bin", "/f/closed.bin", "/f/after.bin"}));
-
-    ChildRun run = Browse(s.Url("/list.tvn"), {});
-
-    EXPECT_EQ(0u, run.exitCode) << run.output;
-    std::map<std::string, std::string> got = TreeOf(DOWNLOAD_DIR, {});
-    EXPECT_EQ(3u, got.size()) << run.output;
-    EXPECT_TRUE(got["CHUNKED.BIN"] == chunked) << got["CHUNKED.BIN"].size() << " bytes";
-    EXPECT_TRUE(got["CLOSED.BIN"] == closed) << got["CLOSED.BIN"].size() << " bytes";
-    EXPECT_TRUE(got["AFTER.BIN"] == after) << got["AFTER.BIN"].size() << " bytes";
+    FetchWholeList(s, {{"/f/chunked.bin", ANSWER_CHUNKED, PatternBytes(300000, 25)},
+                       {"/f/closed.bin", ANSWER_UNTIL_CLOSE, PatternBytes(200000, 26)},
+                       {"/f/after.bin", ANSWER_WHOLE, PatternBytes(5000, 27)}});
     EXPECT_EQ(2, s.Connections()) << "the list and the chunked body share one, the closed one ends it";
-    EXPECT_EQ(std::string::npos, run.output.find("failed")) << run.output;
 }
 
 /* A server that stops sending, before the head or in the middle of a body, of the list
