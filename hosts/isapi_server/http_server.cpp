@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace beast = boost::beast;
@@ -75,6 +77,7 @@ private:
     Reply reply_;
     std::shared_ptr<void> response_;  /* the message being written */
     std::vector<char> chunk_;
+    std::string head_;                 /* a file answer's head, until it is sent */
     unsigned long long bodyLeft_ = 0;  /* file bytes still to send */
 
     void Read()
@@ -168,28 +171,17 @@ private:
         http::async_write(stream_, *message, beast::bind_front_handler(&Session::OnAnswered, shared_from_this()));
     }
 
+    /* The head goes out in one write with the file's first chunk, as a client reads them. */
     void SendFileHeader(const std::string &method, const std::string &target)
     {
         Report(method, target);
-        auto message = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
-        SetCommonFields(*message);
-        message->content_length(reply_.fileSize);
-        response_ = message;
-        stream_.expires_after(std::chrono::seconds(SERVER_IO_TIMEOUT_SECONDS));
-        http::async_write(stream_, *message, beast::bind_front_handler(&Session::OnFileHeaderSent, shared_from_this()));
-    }
-
-    void OnFileHeaderSent(beast::error_code ec, std::size_t)
-    {
-        if (ec) {
-            Abort();
-            return;
-        }
-        if (isHead_) {
-            OnAnswered(ec, 0);
-            return;
-        }
-        bodyLeft_ = reply_.fileSize;
+        http::response<http::empty_body> message(http::status::ok, 11);
+        SetCommonFields(message);
+        message.content_length(reply_.fileSize);
+        std::ostringstream head;
+        head << message.base();
+        head_ = head.str();
+        bodyLeft_ = isHead_ ? 0 : reply_.fileSize;
         if (reply_.dropSet)
             bodyLeft_ = std::min(bodyLeft_, reply_.dropAfter);
         SendFileChunk();
@@ -197,8 +189,8 @@ private:
 
     void SendFileChunk()
     {
-        if (bodyLeft_ == 0) {
-            if (reply_.dropSet)
+        if (bodyLeft_ == 0 && head_.empty()) {
+            if (reply_.dropSet && !isHead_)
                 Shutdown();  /* the fault asked for: the client gets less than Content-Length */
             else
                 OnAnswered(beast::error_code(), 0);
@@ -206,14 +198,14 @@ private:
         }
         DWORD want = (DWORD)std::min<unsigned long long>(bodyLeft_, chunk_.size());
         DWORD got = 0;
-        if (!ReadFile(reply_.file, chunk_.data(), want, &got, nullptr) || got == 0) {
+        if (want > 0 && (!ReadFile(reply_.file, chunk_.data(), want, &got, nullptr) || got == 0)) {
             Abort();  /* the file shrank or failed: the promised length cannot be kept */
             return;
         }
         bodyLeft_ -= got;
+        std::array<net::const_buffer, 2> pieces = {net::buffer(head_), net::buffer(chunk_.data(), got)};
         stream_.expires_after(std::chrono::seconds(SERVER_IO_TIMEOUT_SECONDS));
-        net::async_write(stream_, net::buffer(chunk_.data(), got),
-                         beast::bind_front_handler(&Session::OnFileChunkSent, shared_from_this()));
+        net::async_write(stream_, pieces, beast::bind_front_handler(&Session::OnFileChunkSent, shared_from_this()));
     }
 
     void OnFileChunkSent(beast::error_code ec, std::size_t)
@@ -222,6 +214,7 @@ private:
             Abort();
             return;
         }
+        head_.clear();
         SendFileChunk();
     }
 

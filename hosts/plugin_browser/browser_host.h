@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser_options.h"
+#include "byte_count.h"
 #include "html_page.h"
 #include "np_interface.h"
 #include "plugin_finder.h"
@@ -85,6 +86,15 @@ struct Task {
     void *notifyData;
 };
 
+/* Where the time of the transfers went, in QueryPerformanceCounter ticks, for the closing
+ * report and the benchmark. */
+struct TimeSplit {
+    long long heads;     /* HttpOpen: connection, request sent, head awaited */
+    long long reads;     /* HttpRead: body bytes awaited and read */
+    long long plugin;    /* NPP_NewStream, NPP_WriteReady/NPP_Write, NPP_StreamAsFile, NPP_DestroyStream */
+    long long cache;     /* cache files created, written and closed */
+};
+
 /* The whole browser: one per process. */
 struct BrowserHost {
     BrowserOptions opts;
@@ -103,7 +113,9 @@ struct BrowserHost {
     int pagesSaved;
     bool actionsDone;
     int requests;                     /* GETs made for instances */
-    long long bytesDelivered;         /* bytes handed to instances in NPP_Write */
+    ByteCount bytesDelivered;         /* bytes handed to instances in NPP_Write */
+    unsigned long long deadline;      /* HttpClockMs value of the time limit */
+    TimeSplit split;
 };
 
 extern BrowserHost gHost;
@@ -169,6 +181,8 @@ void StartFetch(HostInstance *instance, const std::string &url, bool notify, voi
 /* Delivers an exchange already opened with HttpOpen (the document of a full-page instance). */
 void StartDeliveryOfOpened(HostInstance *instance, const std::string &url, const std::string &mimeType,
                            long long contentLength);
+/* Ends the current delivery, if any, with reason (the browser stops: NPRES_USER_BREAK). */
+void StopDelivery(NPReason reason);
 /* Ends the current delivery with reason because the plug-in asked (NPN_DestroyStream). */
 bool CancelDelivery(NPStream *stream, NPReason reason);
 

@@ -1,14 +1,18 @@
-/* http_fetch.cpp - GET over one kept-alive connection with Boost.Beast, body read in pieces */
+/* http_fetch.cpp - GET over one kept-alive connection: the request in one send, the head
+ * parsed by Boost.Beast out of the client's own receive buffer, a body of known length
+ * handed out from that same buffer */
 #include "http_fetch.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "browser_url.h"
 
@@ -16,21 +20,31 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 
+#define DECODED_BYTES 65536   /* a piece of a chunked or close-delimited body */
+#define DRAIN_MAX_BYTES (1u << 20)   /* a redirect's body read to keep the connection */
+
 /* The connection kept between requests, and the exchange under way on it. States:
- * closed (no socket) -> idle (socket, no parser) -> reading (parser with head read)
+ * closed (no socket) -> idle (socket, no exchange) -> open (head read, body under way)
  * -> idle again when the body ends on a kept-alive answer, else closed.
- * A body of known length is read straight from the socket into the caller's buffer
- * (direct), after the bytes that came with the head; any other body goes through the
- * parser. */
+ * in[inStart, inEnd) holds bytes received and not yet used: what came with a head is the
+ * start of its body. A body of known length (direct) is handed out from in itself; any
+ * other body goes through the parser into decoded. */
 struct Connection {
     asio::io_context io;
     std::unique_ptr<tcp::socket> socket;
     std::string host, port;
-    boost::beast::flat_buffer buffer;
+    std::vector<char> in;
+    size_t inStart, inEnd;
     std::unique_ptr<http::response_parser<http::buffer_body>> parser;
+    bool open;
     bool direct;
-    std::uint64_t remaining;   /* body bytes still to come, when direct */
+    std::uint64_t remaining;      /* body bytes still to come, when direct */
     bool keepAlive;
+    std::vector<char> decoded;
+    unsigned long long deadline;  /* HttpClockMs value; 0: none */
+    DWORD socketWait;             /* the receive time-out set on the socket, ms */
+    bool deadlinePassed;
+    unsigned long receives;       /* socket reads made */
 };
 
 static Connection &Conn()
@@ -39,17 +53,35 @@ static Connection &Conn()
     return conn;
 }
 
+unsigned long long HttpClockMs(void)
+{
+    return (unsigned long long)std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void HttpSetDeadline(unsigned long long tick)
+{
+    Conn().deadline = tick;
+}
+
+bool HttpDeadlinePassed(void)
+{
+    return Conn().deadlinePassed;
+}
+
 static void CloseConnection(void)
 {
     Connection &c = Conn();
     c.parser.reset();
+    c.open = false;
     if (c.socket) {
         boost::system::error_code ec;
         c.socket->shutdown(tcp::socket::shutdown_both, ec);
         c.socket->close(ec);
         c.socket.reset();
     }
-    c.buffer.clear();
+    c.inStart = c.inEnd = 0;
 }
 
 /* Connects to host:port unless the kept connection already goes there. */
@@ -72,33 +104,118 @@ static bool Connect(const HttpUrl &u, std::string *error)
         *error = "cannot connect to " + u.host + ":" + u.port + ": " + ec.message();
         return false;
     }
-    DWORD timeout = HTTP_READ_TIMEOUT_MS;
-    setsockopt(sock->native_handle(), SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof timeout);
+    c.socketWait = HTTP_READ_TIMEOUT_MS;
+    setsockopt(sock->native_handle(), SOL_SOCKET, SO_RCVTIMEO, (const char *)&c.socketWait, sizeof c.socketWait);
     sock->set_option(tcp::no_delay(true), ec);
     sock->set_option(asio::socket_base::receive_buffer_size(4 << 20), ec);
     c.socket = std::move(sock);
     c.host = u.host;
     c.port = u.port;
-    c.buffer.clear();
+    c.inStart = c.inEnd = 0;
+    if (c.in.size() != HTTP_RECEIVE_BYTES)
+        c.in.resize(HTTP_RECEIVE_BYTES);
     return true;
 }
 
-/* Sends the request and reads the head on the current connection. */
-static bool SendAndReadHead(const HttpUrl &u, const char *userAgent, boost::system::error_code *ec)
+/* Shortens the socket's receive time-out to the time left before the deadline. Returns
+ * false when the deadline has come. */
+static bool WaitNoLongerThanDeadline(Connection &c)
+{
+    if (c.deadline == 0)
+        return true;
+    unsigned long long now = HttpClockMs();
+    if (now >= c.deadline) {
+        c.deadlinePassed = true;
+        return false;
+    }
+    unsigned long long left = c.deadline - now;
+    if (left < c.socketWait) {
+        c.socketWait = (DWORD)left;
+        setsockopt(c.socket->native_handle(), SOL_SOCKET, SO_RCVTIMEO, (const char *)&c.socketWait,
+                   sizeof c.socketWait);
+    }
+    return true;
+}
+
+/* Receives at most want bytes at in[inEnd]. Returns the count (> 0), 0 when the server
+ * closed the connection, or -1 with *error (a time-out, a reset, the deadline). */
+static long Receive(Connection &c, size_t want, std::string *error)
+{
+    if (!WaitNoLongerThanDeadline(c)) {
+        *error = "time limit reached";
+        return -1;
+    }
+    boost::system::error_code ec;
+    c.receives++;
+    size_t got = c.socket->read_some(asio::buffer(c.in.data() + c.inEnd, want), ec);
+    if (ec == asio::error::eof)
+        return 0;
+    if (ec) {
+        if (ec == asio::error::timed_out && c.socketWait < HTTP_READ_TIMEOUT_MS) {
+            c.deadlinePassed = true;   /* the wait was cut to the deadline */
+            *error = "time limit reached";
+        } else {
+            *error = ec == asio::error::timed_out ? "no data for " + std::to_string(HTTP_READ_TIMEOUT_MS / 1000) + " s"
+                                                  : ec.message();
+        }
+        return -1;
+    }
+    c.inEnd += got;
+    return (long)got;
+}
+
+/* Makes room at the end of in: moves the unused bytes to its front. */
+static void Compact(Connection &c)
+{
+    if (c.inStart == c.inEnd) {
+        c.inStart = c.inEnd = 0;
+    } else if (c.inStart > 0) {
+        memmove(c.in.data(), c.in.data() + c.inStart, c.inEnd - c.inStart);
+        c.inEnd -= c.inStart;
+        c.inStart = 0;
+    }
+}
+
+/* Sends the request and reads the head on the current connection; the bytes after the
+ * head stay in in. *received tells whether any byte of an answer came. */
+static bool SendAndReadHead(const HttpUrl &u, const char *userAgent, bool *received, std::string *error)
 {
     Connection &c = Conn();
-    http::request<http::empty_body> req(http::verb::get, EncodeRequestTarget(u.path), 11);
-    req.set(http::field::host, u.port == "80" ? u.host : u.host + ":" + u.port);
-    req.set(http::field::user_agent, userAgent);
-    req.set(http::field::accept, "*/*");
-    req.keep_alive(true);
-    http::write(*c.socket, req, *ec);
-    if (*ec)
+    *received = false;
+    std::string req = "GET " + EncodeRequestTarget(u.path) + " HTTP/1.1\r\nHost: " +
+                      (u.port == "80" ? u.host : u.host + ":" + u.port) + "\r\nUser-Agent: " + userAgent +
+                      "\r\nAccept: */*\r\nConnection: keep-alive\r\n\r\n";
+    boost::system::error_code ec;
+    asio::write(*c.socket, asio::buffer(req), ec);
+    if (ec) {
+        *error = "cannot send the request: " + ec.message();
         return false;
+    }
     c.parser = std::make_unique<http::response_parser<http::buffer_body>>();
     c.parser->body_limit((std::numeric_limits<std::uint64_t>::max)());
-    http::read_header(*c.socket, c.buffer, *c.parser, *ec);
-    return !*ec;
+    for (;;) {
+        if (c.inStart < c.inEnd) {
+            *received = true;
+            size_t used = c.parser->put(asio::buffer(c.in.data() + c.inStart, c.inEnd - c.inStart), ec);
+            c.inStart += used;
+            if (ec && ec != http::error::need_more) {
+                *error = "bad answer head: " + ec.message();
+                return false;
+            }
+            if (c.parser->is_header_done())
+                return true;
+        }
+        Compact(c);
+        if (c.inEnd == c.in.size()) {
+            *error = "answer head too large";
+            return false;
+        }
+        long got = Receive(c, c.in.size() - c.inEnd, error);
+        if (got == 0)
+            *error = "the server closed the connection";
+        if (got <= 0)
+            return false;
+    }
 }
 
 static std::string Lower(std::string s)
@@ -109,20 +226,36 @@ static std::string Lower(std::string s)
     return s;
 }
 
-/* Reads and drops the rest of a body (a redirect's). */
+/* Ends the exchange whose body is complete; the connection stays unless the answer said
+ * it closes. */
+static void FinishExchange(Connection &c)
+{
+    c.open = false;
+    c.parser.reset();
+    if (!c.keepAlive)
+        CloseConnection();
+}
+
+/* Reads and drops the body of a redirect; a long one costs the connection instead. */
 static void DrainBody(void)
 {
-    char scratch[4096];
+    Connection &c = Conn();
+    if (c.direct && c.remaining > DRAIN_MAX_BYTES) {
+        CloseConnection();
+        return;
+    }
+    const char *bytes;
     std::string ignored;
-    while (HttpRead(scratch, sizeof scratch, &ignored) > 0) {
+    while (HttpRead(&bytes, &ignored) > 0) {
     }
 }
 
 bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std::string *error)
 {
     Connection &c = Conn();
-    if (c.parser)
+    if (c.open)
         CloseConnection();
+    c.deadlinePassed = false;
     std::string current = url;
     for (int hop = 0; hop <= HTTP_MAX_REDIRECTS; hop++) {
         HttpUrl u;
@@ -130,32 +263,30 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
             *error = "not an http URL: " + current;
             return false;
         }
-        boost::system::error_code ec;
         bool reused = c.socket && c.host == u.host && c.port == u.port;
         if (!Connect(u, error))
             return false;
-        if (!SendAndReadHead(u, userAgent, &ec)) {
-            /* A kept connection the server closed meanwhile: try once on a fresh one. */
+        bool received = false;
+        if (!SendAndReadHead(u, userAgent, &received, error)) {
+            /* A kept connection the server closed meanwhile: once more on a fresh one. */
             CloseConnection();
-            if (!reused) {
-                *error = "no answer from " + u.host + ":" + u.port + ": " + ec.message();
-                return false;
-            }
-            if (!Connect(u, error))
-                return false;
-            if (!SendAndReadHead(u, userAgent, &ec)) {
+            if (!reused || received || c.deadlinePassed || !Connect(u, error) ||
+                !SendAndReadHead(u, userAgent, &received, error)) {
                 CloseConnection();
-                *error = "no answer from " + u.host + ":" + u.port + ": " + ec.message();
+                *error = "no answer from " + u.host + ":" + u.port + ": " + *error;
                 return false;
             }
         }
         auto &msg = c.parser->get();
         int status = (int)msg.result_int();
-        c.direct = false;
+        auto len = c.parser->content_length();
+        c.open = true;
+        c.direct = len.has_value() && !c.parser->chunked();
+        c.remaining = len ? *len : 0;
+        c.keepAlive = c.parser->keep_alive();
         if (status >= 300 && status < 400 && msg.find(http::field::location) != msg.end()) {
-            std::string next = ResolveUrl(current, std::string(msg[http::field::location]));
+            current = ResolveUrl(current, std::string(msg[http::field::location]));
             DrainBody();
-            current = next;
             continue;
         }
         head->status = status;
@@ -167,12 +298,8 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
         while (!type.empty() && type.back() == ' ')
             type.pop_back();
         head->contentType = type;
-        auto len = c.parser->content_length();
         head->contentLength = len ? (long long)*len : -1;
         head->finalUrl = current;
-        c.direct = len.has_value() && !c.parser->chunked();
-        c.remaining = len ? *len : 0;
-        c.keepAlive = c.parser->keep_alive();
         return true;
     }
     CloseConnection();
@@ -180,79 +307,104 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
     return false;
 }
 
-/* HttpRead for a body of known length: the head's leftover bytes first, then the socket. */
-static long ReadDirect(Connection &c, char *buf, size_t cap, std::string *error)
+/* HttpRead for a body of known length: what came with the head first, then the socket,
+ * each piece handed out where it was received. */
+static long ReadDirect(Connection &c, const char **bytes, std::string *error)
 {
     if (c.remaining == 0) {
-        c.parser.reset();
-        if (!c.keepAlive)
-            CloseConnection();
+        FinishExchange(c);
         return 0;
     }
-    size_t want = cap < c.remaining ? cap : (size_t)c.remaining;
-    size_t got = 0;
-    if (c.buffer.size() > 0) {
-        got = want < c.buffer.size() ? want : c.buffer.size();
-        memcpy(buf, c.buffer.data().data(), got);
-        c.buffer.consume(got);
-    } else {
-        boost::system::error_code ec;
-        got = c.socket->read_some(asio::buffer(buf, want), ec);
-        if (ec || got == 0) {
-            *error = ec == asio::error::eof || got == 0 ? std::string("connection closed before the end of the body")
-                                                        : ec.message();
+    if (c.inStart == c.inEnd) {
+        c.inStart = c.inEnd = 0;
+        size_t want = c.remaining < c.in.size() ? (size_t)c.remaining : c.in.size();
+        long got = Receive(c, want, error);
+        if (got <= 0) {
+            if (got == 0)
+                *error = "connection closed before the end of the body";
             CloseConnection();
             return -1;
         }
     }
-    c.remaining -= got;
-    return (long)got;
+    size_t n = c.inEnd - c.inStart;
+    if (n > c.remaining)
+        n = (size_t)c.remaining;
+    *bytes = c.in.data() + c.inStart;
+    c.inStart += n;
+    c.remaining -= n;
+    return (long)n;
 }
 
-long HttpRead(char *buf, size_t cap, std::string *error)
+/* HttpRead for a chunked body or one that ends with the connection: decoded by the
+ * parser into decoded. */
+static long ReadParsed(Connection &c, const char **bytes, std::string *error)
+{
+    if (c.decoded.size() != DECODED_BYTES)
+        c.decoded.resize(DECODED_BYTES);
+    auto &body = c.parser->get().body();
+    for (;;) {
+        if (c.parser->is_done()) {
+            FinishExchange(c);
+            return 0;
+        }
+        body.data = c.decoded.data();
+        body.size = c.decoded.size();
+        boost::system::error_code ec;
+        size_t used = 0;
+        if (c.inStart < c.inEnd) {
+            used = c.parser->put(asio::buffer(c.in.data() + c.inStart, c.inEnd - c.inStart), ec);
+            c.inStart += used;
+        } else {
+            ec = http::error::need_more;
+        }
+        if (ec && ec != http::error::need_more && ec != http::error::need_buffer) {
+            *error = ec.message();
+            CloseConnection();
+            return -1;
+        }
+        size_t got = c.decoded.size() - body.size;
+        if (got > 0) {
+            *bytes = c.decoded.data();
+            return (long)got;
+        }
+        if (used > 0 || c.parser->is_done())
+            continue;
+        Compact(c);
+        long n = Receive(c, c.in.size() - c.inEnd, error);
+        if (n < 0) {
+            CloseConnection();
+            return -1;
+        }
+        if (n == 0) {
+            c.parser->put_eof(ec);
+            if (ec || !c.parser->is_done()) {
+                *error = "connection closed before the end of the body";
+                CloseConnection();
+                return -1;
+            }
+            c.keepAlive = false;
+        }
+    }
+}
+
+long HttpRead(const char **bytes, std::string *error)
 {
     Connection &c = Conn();
-    if (!c.parser || !c.socket) {
+    if (!c.open || !c.socket) {
         *error = "no transfer open";
         return -1;
     }
-    if (c.direct)
-        return ReadDirect(c, buf, cap, error);
-    if (c.parser->is_done()) {
-        bool keep = c.parser->keep_alive();
-        c.parser.reset();
-        if (!keep)
-            CloseConnection();
-        return 0;
-    }
-    auto &body = c.parser->get().body();
-    body.data = buf;
-    body.size = cap;
-    boost::system::error_code ec;
-    http::read(*c.socket, c.buffer, *c.parser, ec);
-    if (ec == http::error::need_buffer)
-        ec = {};
-    size_t got = cap - body.size;
-    if (ec) {
-        *error = ec == http::error::partial_message || ec == http::error::end_of_stream
-                     ? std::string("connection closed before the end of the body")
-                     : ec.message();
-        CloseConnection();
-        return -1;
-    }
-    if (got == 0) {
-        if (c.parser->is_done())
-            return HttpRead(buf, cap, error);
-        *error = "no data";
-        CloseConnection();
-        return -1;
-    }
-    return (long)got;
+    return c.direct ? ReadDirect(c, bytes, error) : ReadParsed(c, bytes, error);
+}
+
+unsigned long HttpReceiveCount(void)
+{
+    return Conn().receives;
 }
 
 void HttpAbandon(void)
 {
-    if (Conn().parser)
+    if (Conn().open)
         CloseConnection();
 }
 

@@ -28,20 +28,33 @@ static std::string DefaultPluginsDir(void)
     return p.substr(0, p.find_last_of("\\/") + 1) + "plugins";
 }
 
+enum OpenResult { OPEN_DONE, OPEN_FAILED, OPEN_TIMED_OUT };
+
+/* The time limit came; true after reporting it. */
+static bool TimeIsUp(void)
+{
+    if (HttpClockMs() < gHost.deadline && !HttpDeadlinePassed())
+        return false;
+    Report("time limit of %u seconds reached", gHost.opts.timeLimit);
+    return true;
+}
+
 /* Fetches the document and hands it to a full-page instance or shows it as a page.
- * Returns false after reporting why it cannot be opened. */
-static bool OpenDocument(const std::string &url)
+ * Returns OPEN_FAILED after reporting why it cannot be opened. */
+static OpenResult OpenDocument(const std::string &url)
 {
     HttpHead head;
     std::string error;
     if (!HttpOpen(url, BROWSER_USER_AGENT, &head, &error)) {
+        if (TimeIsUp())
+            return OPEN_TIMED_OUT;
         Report("cannot open %s: %s", url.c_str(), error.c_str());
-        return false;
+        return OPEN_FAILED;
     }
     if (head.status < 200 || head.status > 299) {
         HttpAbandon();
         Report("cannot open %s: %d %s", url.c_str(), head.status, head.reason.c_str());
-        return false;
+        return OPEN_FAILED;
     }
     std::string ext = UrlExtension(head.finalUrl);
     bool html = head.contentType == "text/html" || (head.contentType.empty() && (ext == "htm" || ext == "html"));
@@ -50,7 +63,7 @@ static bool OpenDocument(const std::string &url)
         PluginModule *module = LoadPluginModule(*info);
         if (module == nullptr) {
             HttpAbandon();
-            return false;
+            return OPEN_FAILED;
         }
         std::string mime = head.contentType;
         if (MatchPlugin(gHost.plugins, mime, "") != info)
@@ -61,31 +74,33 @@ static bool OpenDocument(const std::string &url)
         HostInstance *hi = CreateInstance(module, page, mime, NP_FULL, {}, PAGE_WINDOW_WIDTH - 16, 26);
         if (hi == nullptr) {
             HttpAbandon();
-            return false;
+            return OPEN_FAILED;
         }
         StartDeliveryOfOpened(hi, head.finalUrl, mime, head.contentLength);
-        return true;
+        return OPEN_DONE;
     }
     if (!html) {
         HttpAbandon();
         Report("no plug-in for %s (type \"%s\", extension \"%s\")", url.c_str(), head.contentType.c_str(),
                ext.c_str());
-        return false;
+        return OPEN_FAILED;
     }
     PageWindow *page = NewPage(head.finalUrl, "text/html", false);
-    char piece[16384];
+    const char *piece;
     long n;
-    while ((n = HttpRead(piece, sizeof piece, &error)) > 0)
+    while ((n = HttpRead(&piece, &error)) > 0)
         page->html.append(piece, (size_t)n);
     if (n < 0) {
+        if (TimeIsUp())
+            return OPEN_TIMED_OUT;
         Report("cannot read %s: %s", url.c_str(), error.c_str());
-        return false;
+        return OPEN_FAILED;
     }
     page->complete = true;
-    Report("page %s: %lu bytes", head.finalUrl.c_str(), (unsigned long)page->html.size());
+    Report("page %s: %s", head.finalUrl.c_str(), ByteCountText(page->html.size()).c_str());
     ShowPage(page);
     CreateEmbeds(page);
-    return true;
+    return OPEN_DONE;
 }
 
 /* Runs one queued task. */
@@ -109,9 +124,7 @@ static void RunTask(const Task &t)
  * the time limit ended it. */
 static bool RunLoop(void)
 {
-    DWORD start = GetTickCount();
-    DWORD limit = gHost.opts.timeLimit * 1000u;
-    DWORD lastPump = start - PUMP_EVERY_MS;
+    DWORD lastPump = GetTickCount() - PUMP_EVERY_MS;
     for (;;) {
         /* Messages first whenever the work pauses, and every PUMP_EVERY_MS during it:
          * repaints and input stay timely without a round trip per piece of data. */
@@ -124,10 +137,8 @@ static bool RunLoop(void)
             }
             lastPump = GetTickCount();
         }
-        if (GetTickCount() - start > limit) {
-            Report("time limit of %u seconds reached", gHost.opts.timeLimit);
+        if (TimeIsUp())
             return false;
-        }
         if (DeliveryActive()) {
             DeliveryStep();
             continue;
@@ -178,11 +189,22 @@ int main(int argc, char **argv)
     if (!RegisterWindowClasses() || !PrepareCache())
         return EXIT_FAILED;
 
-    bool opened = OpenDocument(gHost.opts.url);
+    /* The time limit holds from here on, also while a read waits for a silent server. */
+    gHost.deadline = HttpClockMs() + gHost.opts.timeLimit * 1000ull;
+    HttpSetDeadline(gHost.deadline);
+    OpenResult open = OpenDocument(gHost.opts.url);
+    bool opened = open == OPEN_DONE;
     DWORD loopStart = GetTickCount();
-    bool finished = opened ? RunLoop() : true;
-    Report("message loop: %.2f s, %d requests, %lld bytes delivered", (GetTickCount() - loopStart) / 1000.0,
-           gHost.requests, gHost.bytesDelivered);
+    bool finished = opened ? RunLoop() : open != OPEN_TIMED_OUT;
+    StopDelivery(NPRES_USER_BREAK);
+    Report("message loop: %.2f s, %d requests, %s delivered", (GetTickCount() - loopStart) / 1000.0, gHost.requests,
+           ByteCountText(gHost.bytesDelivered.total).c_str());
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    const double f = (double)freq.QuadPart;
+    Report("time split: heads %.2f s, body reads %.2f s, plug-in calls %.2f s, cache files %.2f s; %lu socket reads",
+           gHost.split.heads / f, gHost.split.reads / f, gHost.split.plugin / f, gHost.split.cache / f,
+           HttpReceiveCount());
     if (opened && !gHost.opts.screenshot.empty() && !SaveScreenshot(ScreenshotPage(), gHost.opts.screenshot))
         gHost.failures++;
 
@@ -199,10 +221,10 @@ int main(int argc, char **argv)
     Report("done: %d failures, %d faults, %d Java faults, %d global references kept", gHost.failures, gHost.faults,
            jriFaults, JavaLiveGlobalRefs());
     JavaShutdown();
-    if (!opened)
-        return EXIT_FAILED;
     if (!finished)
         return EXIT_TIMED_OUT;
+    if (!opened)
+        return EXIT_FAILED;
     if (gHost.faults > 0 || jriFaults > 0)
         return EXIT_FAULTS;
     return gHost.failures > 0 ? EXIT_FAILED : EXIT_OK;

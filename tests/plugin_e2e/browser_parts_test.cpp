@@ -1,9 +1,10 @@
-/* browser_parts_test.cpp - the browser host's URL handling, HTML reading and command line,
- * as tables */
+/* browser_parts_test.cpp - the browser host's URL handling, HTML reading, command line and
+ * byte totals, as tables */
 #include <gtest/gtest.h>
 
 #include "browser_options.h"
 #include "browser_url.h"
+#include "byte_count.h"
 #include "html_page.h"
 
 TEST(BrowserUrl, ResolvesAgainstThePageAsBrowsersDo)
@@ -179,4 +180,46 @@ TEST(BrowserOptions, ReadsTheCommandLine)
     EXPECT_EQ(0x0108, o.npVersion);
     EXPECT_EQ(NATIVES_STUBS, o.natives);
     EXPECT_EQ("http://h/", o.url);
+}
+
+/* Totals driven across the 31- and 32-bit boundaries by pieces as NPP_Write takes them:
+ * a 2.2 GB body is counted and shown as 2.2 GB, never as a negative number, and the write
+ * offset stays at the largest value the interface carries. */
+TEST(ByteCount, CountsPastTwoAndFourGigabytes)
+{
+    const uint64_t int31 = 2147483647ull, uint32 = 4294967295ull;
+    struct Row {
+        uint64_t start;
+        long long piece;
+        int pieces;
+        uint64_t total;
+        const char *text;
+        int32_t offset;   /* NPP_Write's offset for the next byte */
+    } rows[] = {
+        {0, 4096, 1, 4096, "4096 bytes", 4096},
+        {0, 65536, 352, 23068672, "23068672 bytes (22.0 MB)", 23068672},
+        {int31 - 10, 10, 1, int31, "2147483647 bytes (2.0 GB)", INT32_MAX},
+        {int31 - 10, 11, 1, int31 + 1, "2147483648 bytes (2.0 GB)", INT32_MAX},
+        {int31 - 65535, 65536, 3, int31 + 131073, "2147614720 bytes (2.0 GB)", INT32_MAX},
+        {2300000000ull, 62232012, 1, 2362232012ull, "2362232012 bytes (2.2 GB)", INT32_MAX},
+        {uint32 - 1, 65536, 2, uint32 + 131071, "4295098366 bytes (4.0 GB)", INT32_MAX},
+        {5000, 0, 3, 5000, "5000 bytes", 5000},
+        {5000, -1, 2, 5000, "5000 bytes", 5000},
+    };
+    for (const Row &r : rows) {
+        ByteCount count = {r.start};
+        for (int i = 0; i < r.pieces; i++)
+            CountBytes(&count, r.piece);
+        EXPECT_EQ(r.total, count.total) << "from " << r.start;
+        EXPECT_EQ(r.text, ByteCountText(count.total)) << "from " << r.start;
+        EXPECT_EQ(r.offset, StreamWriteOffset(count.total)) << "from " << r.start;
+        EXPECT_GE(StreamWriteOffset(count.total), 0);
+    }
+}
+
+TEST(ByteCount, OffsetsBelowTheLimitPassUnchanged)
+{
+    const uint64_t positions[] = {0, 1, 65536, 2147483646ull, 2147483647ull};
+    for (uint64_t p : positions)
+        EXPECT_EQ((int64_t)p, (int64_t)StreamWriteOffset(p)) << p;
 }
