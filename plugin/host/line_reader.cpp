@@ -2,26 +2,38 @@
  * fits into the caller's buffer, the rest of a longer line passed over. */
 #include "line_reader.h"
 
-#include <string.h>
-
-#define DISCARD_PIECE_BYTES   256  /* the rest of an over-long line is passed over in pieces */
-
-/* Passes over the rest of a line that did not fit, noting a "<" in it. Cannot fail. */
-static void SkipRestOfLine(FILE *file, QueueLine *result)
+/* Passes over the UTF-8 byte-order mark when the file is at its start and begins with
+ * one; any other start is left unread. Cannot fail. */
+static void SkipByteOrderMark(FILE *file)
 {
-    char piece[DISCARD_PIECE_BYTES];
-    while (fgets(piece, sizeof piece, file) != NULL) {
-        if (strchr(piece, '<') != NULL)
-            result->hasLessThan = 1;
-        if (strchr(piece, '\n') != NULL)
-            return;
+    static const unsigned char mark[3] = { 0xEF, 0xBB, 0xBF };
+    if (ftell(file) != 0)
+        return;
+    int seen[3];
+    int count = 0;
+    while (count < 3) {
+        seen[count] = getc(file);
+        if (seen[count] != mark[count])
+            break;
+        count++;
     }
+    if (count == 3)
+        return;
+    /* Not a mark: put back what was read (one byte can always be pushed back; more are
+     * reread from the start). */
+    if (count == 0) {
+        if (seen[0] != EOF)
+            ungetc(seen[0], file);
+        return;
+    }
+    rewind(file);
 }
 
-/* Reads the next line of a text-mode file into buffer, without its line feed; a last line
- * without one is taken whole. A line longer than bufferBytes - 1 characters keeps its start
- * in buffer, sets tooLong, and the rest is read and dropped, so the next call starts at the
- * next line. Returns gotLine 0 at the end of the file (buffer then holds the empty text). */
+/* Reads the next line of file into buffer, without its line break. A line longer than
+ * bufferBytes - 1 characters keeps its start in buffer, sets tooLong, and the rest is read
+ * and dropped, so the next call starts at the next line. A NUL in the line sets hasNul
+ * (the text in buffer then ends at the first NUL). Returns gotLine 0 at the end of the
+ * file (buffer then holds the empty text). */
 QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
 {
     QueueLine result = {};
@@ -30,25 +42,28 @@ QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
             buffer[0] = '\0';
         return result;
     }
-    if (fgets(buffer, (int)bufferBytes, file) == NULL) {
-        buffer[0] = '\0';
-        return result;
-    }
-    result.gotLine = 1;
-    size_t length = strlen(buffer);
-    if (length > 0 && buffer[length - 1] == '\n') {
-        buffer[length - 1] = '\0';
-    } else if (length == bufferBytes - 1) {
-        /* Full without a line feed: the line ends here only if the next character does. */
-        int next = fgetc(file);
-        if (next != EOF && next != '\n') {
-            result.tooLong = 1;
-            if (next == '<')
-                result.hasLessThan = 1;
-            SkipRestOfLine(file, &result);
+    SkipByteOrderMark(file);
+    size_t length = 0;
+    int c;
+    while ((c = getc(file)) != EOF) {
+        result.gotLine = 1;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            int next = getc(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+            break;
         }
+        if (c == '<')
+            result.hasLessThan = 1;
+        if (c == '\0')
+            result.hasNul = 1;
+        if (length < bufferBytes - 1)
+            buffer[length++] = (char)c;
+        else
+            result.tooLong = 1;
     }
-    if (strchr(buffer, '<') != NULL)
-        result.hasLessThan = 1;
+    buffer[length] = '\0';
     return result;
 }
