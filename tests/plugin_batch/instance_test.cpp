@@ -60,7 +60,9 @@ TEST_F(Instance, ParametersTable)
     }
 }
 
-/* A colour stays for later instances; every instance resets the batch fields. */
+/* A colour stays for later instances; every instance resets the batch counters, but not
+ * the output of a stream still arriving (its bytes would be lost, its handle never
+ * closed). */
 TEST_F(Instance, LaterInstancesResetCountersNotColour)
 {
     NewInstance({ { "BGCOLOR", "123456" }, { "URL", "http://h/dir/" } });
@@ -71,7 +73,8 @@ TEST_F(Instance, LaterInstancesResetCountersNotColour)
     NewInstance({ { "INWINDOW", "yes" } });
     EXPECT_EQ(0x00123456u, gPlugin.backgroundColor);
     EXPECT_EQ(0, gPlugin.filesRequested);
-    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_EQ(1, gPlugin.outputOpen);
+    gPlugin.outputOpen = 0;     /* set by hand above: no file behind it */
     EXPECT_EQ(0, gPlugin.queueCount);
     EXPECT_EQ(0, gPlugin.bytesReceived);
     EXPECT_EQ(0, gPlugin.pageMode);
