@@ -2,31 +2,18 @@
  * fits into the caller's buffer, the rest of a longer line passed over. */
 #include "line_reader.h"
 
-/* Passes over the UTF-8 byte-order mark when the file is at its start and begins with
- * one; any other start is left unread. Cannot fail. */
-static void SkipByteOrderMark(FILE *file)
+/* Called with the byte 0xEF just read at the start of a line: when it was the file's first
+ * byte and "\xBB\xBF" follow, passes over them too (a UTF-8 byte-order mark) and returns 1.
+ * Otherwise leaves the file just after the 0xEF and returns 0. The position is asked only
+ * for this rare byte, so reading a long queue costs no call per line. */
+static int SkipByteOrderMark(FILE *file)
 {
-    static const unsigned char mark[3] = { 0xEF, 0xBB, 0xBF };
-    if (ftell(file) != 0)
-        return;
-    int seen[3];
-    int count = 0;
-    while (count < 3) {
-        seen[count] = getc(file);
-        if (seen[count] != mark[count])
-            break;
-        count++;
-    }
-    if (count == 3)
-        return;
-    /* Not a mark: put back what was read (one byte can always be pushed back; more are
-     * reread from the start). */
-    if (count == 0) {
-        if (seen[0] != EOF)
-            ungetc(seen[0], file);
-        return;
-    }
-    rewind(file);
+    if (ftell(file) != 1)
+        return 0;
+    if (getc(file) == 0xBB && getc(file) == 0xBF)
+        return 1;
+    fseek(file, 1, SEEK_SET);
+    return 0;
 }
 
 /* Reads the next line of file into buffer, without its line break. A line longer than
@@ -42,10 +29,11 @@ QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
             buffer[0] = '\0';
         return result;
     }
-    SkipByteOrderMark(file);
     size_t length = 0;
     int c;
     while ((c = getc(file)) != EOF) {
+        if (c == 0xEF && length == 0 && !result.gotLine && SkipByteOrderMark(file))
+            continue;
         result.gotLine = 1;
         if (c == '\n')
             break;
