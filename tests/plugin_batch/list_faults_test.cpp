@@ -169,8 +169,10 @@ struct QueryCase {
     std::string stored;      /* file in \download\ */
 };
 
-/* The query and the fragment are not part of the local name; a "/" in them names nothing;
- * "%XX" escapes stay as they are. */
+/* The local name comes from the URL's path: the query and the fragment are not part of it
+ * and a "/" in them names nothing; "%XX" escapes stay as they are; trailing dots and
+ * blanks are dropped as Windows drops them, in the same folder. An entry that is only dots
+ * stays refused. */
 TEST_F(ListFaults, LocalNameFromUrlPath)
 {
     const QueryCase cases[] = {
@@ -179,23 +181,6 @@ TEST_F(ListFaults, LocalNameFromUrlPath)
         { "http://h/files/page.htm#/other/victim.txt", "PAGE.HTM" },
         { "http://h/files/a%20b.zip?x=1#y", "A%20B.ZIP" },
         { "http://h/files/a.txt?x=..\\..\\evil.txt", "A.TXT" },
-    };
-    for (const QueryCase &c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.entry;
-        NPP instance = NewInstance();
-        DeliverStream(instance, kList, c.entry + "\n");
-        ServeBatch(instance);
-        EXPECT_EQ(std::vector<std::string>{ c.entry }, RequestedUrls()) << c.entry;
-        EXPECT_EQ(std::vector<std::string>{ c.stored }, FilesIn(DOWNLOAD)) << c.entry;
-        EXPECT_EQ(ContentOf(c.entry), ReadFileText(DOWNLOAD + c.stored)) << c.entry;
-    }
-}
-
-/* Names Windows stores without their trailing dots and blanks are fetched and stored
- * under that name in the download folder; an entry that is only dots stays refused. */
-TEST_F(ListFaults, TrailingDotsAndBlanksAreStoredInside)
-{
-    const QueryCase cases[] = {
         { "http://h/files/name.", "NAME" },
         { "http://h/files/a.txt. .", "A.TXT" },
         { "http://h/files/notes.txt ", "NOTES.TXT" },
@@ -207,6 +192,7 @@ TEST_F(ListFaults, TrailingDotsAndBlanksAreStoredInside)
         ServeBatch(instance);
         EXPECT_EQ(std::vector<std::string>{ c.entry }, RequestedUrls()) << c.entry;
         EXPECT_EQ(std::vector<std::string>{ c.stored }, FilesIn(DOWNLOAD)) << c.entry;
+        EXPECT_EQ(ContentOf(c.entry), ReadFileText(DOWNLOAD + c.stored)) << c.entry;
         EXPECT_TRUE(Sent("http://h/...: not a safe file name - skipped...")) << c.entry;
     }
 }
