@@ -29,9 +29,10 @@ static int StreamIsRefused(const NPStream *stream)
     return stream != NULL && stream->pdata == REFUSED_STREAM;
 }
 
-/* Keeps the URL of the stream whose output opens, for the reports about it. */
-static void NoteStreamUrl(const NPStream *stream)
+/* Keeps the instance and URL of the stream whose output opens, for the reports about it. */
+static void NoteStreamOwner(NPP instance, const NPStream *stream)
 {
+    gPlugin.outputInstance = instance;
     lstrcpynA(gPlugin.streamUrl, (stream != NULL && stream->url != NULL) ? stream->url : "",
               LINE_BUFFER_BYTES);
 }
@@ -63,14 +64,14 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool se
         return NPERR_NO_ERROR;
     }
     if (gPlugin.filesRequested == 0) {
-        NoteStreamUrl(stream);
+        NoteStreamOwner(instance, stream);
         gPlugin.outputKind = gPlugin.pageMode ? OUTPUT_LISTING : OUTPUT_QUEUE;
         NPP_StreamAsFile(instance, stream, gPlugin.pageMode ? LISTING_FILE_NAME
                                                             : QUEUE_FILE_NAME);
         return NPERR_NO_ERROR;
     }
     if (TakeRequestedUrl(instance, gPlugin.downloadUrl, LINE_BUFFER_BYTES)) {
-        NoteStreamUrl(stream);
+        NoteStreamOwner(instance, stream);
         gPlugin.outputKind = OUTPUT_DOWNLOAD;
         NPP_StreamAsFile(instance, stream, gPlugin.downloadUrl);
         return NPERR_NO_ERROR;
@@ -221,6 +222,7 @@ int CloseOutputFile(NPP instance, NPReason reason)
         stored = 0;
     gPlugin.outputHandle = -1;
     gPlugin.outputOpen = 0;
+    gPlugin.outputInstance = NULL;
     gPlugin.outputKind = OUTPUT_NONE;
     gPlugin.outputFailed = 0;
     if (kind == OUTPUT_DOWNLOAD)
@@ -241,7 +243,7 @@ static void DropIncompleteList(NPP instance, int kind, NPReason reason, int open
     ComposeDirFilePath(gPlugin.downloadDir, fileName, path, sizeof path);
     if (opened && path[0] != '\0')
         gFileCalls.deleteFile(path);
-    const int channels = REPORT_SHOW | REPORT_SEND | REPORT_LOG;
+    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
     if (reason != NPRES_DONE)
         ReportStatus(instance, channels, MSG_LIST_CUT, gPlugin.streamUrl, what);
     else
@@ -265,6 +267,17 @@ static void EndStream(NPP instance, NPReason reason)
         BuildBatchPage(instance);
     else
         AdvanceQueue(instance);
+}
+
+void DropStreamOf(NPP instance)
+{
+    int kind = gPlugin.outputKind;
+    if (instance == NULL || !gPlugin.outputOpen || gPlugin.outputInstance != instance ||
+        (kind != OUTPUT_QUEUE && kind != OUTPUT_LISTING))
+        return;
+    int opened = gPlugin.outputHandle >= 0;
+    CloseOutputFile(NULL, NPRES_USER_BREAK);
+    DropIncompleteList(NULL, kind, NPRES_USER_BREAK, opened);
 }
 
 /* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it

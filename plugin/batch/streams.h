@@ -31,6 +31,9 @@ void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *noti
 /* Closes the output file of the stream that ended (a download is stored or removed).
  * Returns 1 when the file was open and every byte of it was stored and closed, else 0. */
 int CloseOutputFile(NPP instance, NPReason reason);
+/* Drops the list or listing whose stream is still arriving for instance (removed, logged
+ * as incomplete): the instance is going and its stream will not end. Nothing otherwise. */
+void DropStreamOf(NPP instance);
 /* Handles a stream end held back while the page's getIt was starting a batch. */
 void RunDeferredStreamEnd(void);
 

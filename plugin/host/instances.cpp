@@ -293,7 +293,8 @@ int32_t NPP_WriteReady(NPP instance, NPStream *stream)
     return gPlugin.writeReadySize;
 }
 
-/* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. A batch
+/* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. A list
+ * or listing still arriving for this instance is dropped and logged (DropStreamOf); a batch
  * fetching for this instance is stopped (AbandonBatch, through gPluginHooks): no stream
  * can come for it any more. The bound window is unbound, the brush deleted and the record freed; pdata becomes
  * null. No data is saved for the browser. */
@@ -302,6 +303,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save)
     (void)save;
     if (instance == NULL)
         return NPERR_INVALID_INSTANCE_ERROR;
+    gPluginHooks.dropStreamOf(instance);
     if (instance == gPlugin.batchInstance && BatchIsFetching())
         gPluginHooks.abandonBatch();
     InstanceData *data = (InstanceData *)instance->pdata;

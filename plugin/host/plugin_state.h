@@ -64,6 +64,7 @@ typedef struct PluginGlobals {
     /* Streams (batch/streams.cpp): the output file of the current stream and the download
      * being received. */
     int32_t  outputOpen;              /* an output file is open for the current stream */
+    NPP      outputInstance;          /* the instance whose stream that output belongs to */
     int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset */
     int      outputHandle;            /* low-level handle of the current output file */
     int32_t  outputKind;              /* what the open output file is (OUTPUT_* in streams.h) */

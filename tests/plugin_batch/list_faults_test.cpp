@@ -331,3 +331,21 @@ TEST_F(ListFaults, OverlappingListIsRefusedAndNamed)
     ServeBatch(instance);
     EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
 }
+
+/* An instance destroyed while its list arrives (the stream never ends): the cut list is
+ * removed and logged, and the next list is taken, not refused as still arriving. */
+TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
+{
+    NPP gone = NewInstance();
+    NPStream *stream = BeginStream(gone, kList);
+    WriteStream(gone, stream, "http://h/a.zip\nhttp://h/b");
+    EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(gone, nullptr));
+    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.txt"));
+    EXPECT_NE(std::string::npos, LogText().find(kList + ": the list did not arrive whole"));
+
+    NPP instance = NewInstance();
+    DeliverStream(instance, "http://h/next.tvn", "http://h/c.zip\n");
+    ServeBatch(instance);
+    EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls());
+}
