@@ -42,7 +42,9 @@ static void NoteStreamOwner(NPP instance, const NPStream *stream)
  * the listing copy in page mode; the batch's own awaited stream goes to the local file of
  * the entry requested last (handed over by TakeRequestedUrl). Any other stream while a batch
  * runs belongs to another document: it is refused (status line and console say so while
- * the batch is fetching) so that it never mixes with the batch's files. Returns
+ * the batch is fetching) so that it never mixes with the batch's files. A stream that
+ * begins while another list or listing is still arriving is refused and named, so the
+ * two never mix in one file. Returns
  * NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. */
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype)
@@ -251,8 +253,10 @@ static void DropIncompleteList(NPP instance, int kind, NPReason reason, int open
 }
 
 /* Handles the end of the stream whose output is open: closes it (a download is stored or
- * removed), then builds the Batch Download Window when that stream was the listing and no
- * page is being written, else moves the batch on. */
+ * removed). A list or listing that did not end with NPRES_DONE, or was not stored whole,
+ * is dropped (DropIncompleteList) and nothing more happens. Otherwise builds the Batch
+ * Download Window when that stream was the listing and no page is being written, else
+ * moves the batch on. */
 static void EndStream(NPP instance, NPReason reason)
 {
     int kind = gPlugin.outputKind;
