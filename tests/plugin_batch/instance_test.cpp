@@ -304,13 +304,15 @@ TEST_F(Instance, WindowRebindingTable)
         { "another record with the bound handle is a move",
           { { 0, 0, 0, true }, { 1, 0, 0, false }, { 0, 0, 0, false } } },
     };
+    /* The two windows serve every row (windows are slow to make): each row's NPP_Destroy
+     * hands them back unbound. */
+    HWND windows[2] = { PlainWindow(), PlainWindow() };
+    ASSERT_TRUE(windows[0] != nullptr && windows[1] != nullptr);
+    WNDPROC own = ProcOf(windows[0]);
     for (const RebindCase &c : cases) {
         ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
         NPP instance = NewInstance();
         InstanceData *data = (InstanceData *)instance->pdata;
-        HWND windows[2] = { PlainWindow(), PlainWindow() };
-        ASSERT_TRUE(windows[0] != nullptr && windows[1] != nullptr) << c.name;
-        WNDPROC own = ProcOf(windows[0]);
         NPWindow records[2] = {};
         for (size_t i = 0; i < c.steps.size(); i++) {
             const WindowStep &step = c.steps[i];
@@ -336,10 +338,12 @@ TEST_F(Instance, WindowRebindingTable)
         EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(instance, nullptr)) << c.name;
         for (HWND w : windows) {
             EXPECT_EQ(own, ProcOf(w)) << c.name;
-            DestroyWindow(w);
+            EXPECT_EQ(nullptr, GetPropA(w, WINDOW_PROPERTY_NAME)) << c.name;
         }
         EXPECT_EQ(0u, browser.LiveBlocks()) << c.name;
     }
+    for (HWND w : windows)
+        DestroyWindow(w);
 }
 
 TEST_F(Instance, WindowWithNullHandleBindsNothing)
