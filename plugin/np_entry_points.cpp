@@ -13,6 +13,7 @@
 
 const PluginHooks gPluginHooks = {
     AbandonBatch,   /* abandonBatch */
+    DropStreamOf,   /* dropStreamOf */
     Simple_doit,    /* sendToPeer */
 };
 

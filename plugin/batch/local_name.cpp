@@ -2,6 +2,7 @@
  * every name that could lead elsewhere or open a device. */
 #include "local_name.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,30 +22,43 @@ static char UpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
-/* Returns the file part of name: what follows its last "/" or "\" (the whole name when it
- * holds neither). Cannot fail. */
-static const char *FilePart(const char *name)
+/* The file part of a URL or name: the text between the last "/" or "\\" of its path and
+ * the end of the path. The path ends at the first "?" (the query) or "#" (the fragment):
+ * neither is part of the file's name, and a "/" inside them names nothing. Trailing dots
+ * and blanks are not part of it either: Windows drops them when it stores the file, in
+ * the same folder. Cannot fail. */
+typedef struct FileSpan {
+    const char *start;
+    size_t      length;
+} FileSpan;
+
+static FileSpan FilePart(const char *name)
 {
-    const char *part = name;
-    for (const char *p = name; *p != '\0'; p++)
-        if (*p == '/' || *p == '\\')
-            part = p + 1;
+    size_t pathLength = strcspn(name, "?#");
+    FileSpan part = { name, pathLength };
+    for (size_t i = 0; i < pathLength; i++)
+        if (name[i] == '/' || name[i] == '\\') {
+            part.start = name + i + 1;
+            part.length = pathLength - i - 1;
+        }
     return part;
 }
 
 /* Returns 1 when the base name of part (up to its first "." or its end, trailing blanks
  * dropped) is a device name, letter case aside; else 0. */
-static int IsDeviceName(const char *part)
+static int IsDeviceName(FileSpan part)
 {
-    size_t length = strcspn(part, ".");
-    while (length > 0 && part[length - 1] == ' ')
+    size_t length = 0;
+    while (length < part.length && part.start[length] != '.')
+        length++;
+    while (length > 0 && part.start[length - 1] == ' ')
         length--;
     for (size_t i = 0; i < sizeof deviceNames / sizeof deviceNames[0]; i++) {
         const char *device = deviceNames[i];
         if (strlen(device) != length)
             continue;
         size_t k = 0;
-        while (k < length && UpperAscii(part[k]) == device[k])
+        while (k < length && UpperAscii(part.start[k]) == device[k])
             k++;
         if (k == length)
             return 1;
@@ -54,57 +68,73 @@ static int IsDeviceName(const char *part)
 
 /* Returns 1 when part names one of the plug-in's own files in the download folder (a
  * download of that name would overwrite the queue being read), letter case aside. */
-static int IsOwnFileName(const char *part)
+static int IsOwnFileName(FileSpan part)
 {
     static const char *const ownNames[] = { QUEUE_FILE_NAME, LISTING_FILE_NAME,
                                             DOWNLOAD_TEMP_NAME };
     for (size_t i = 0; i < sizeof ownNames / sizeof ownNames[0]; i++) {
         const char *own = ownNames[i];
+        if (strlen(own) != part.length)
+            continue;
         size_t k = 0;
-        while (own[k] != '\0' && UpperAscii(part[k]) == UpperAscii(own[k]))
+        while (k < part.length && UpperAscii(part.start[k]) == UpperAscii(own[k]))
             k++;
-        if (own[k] == '\0' && part[k] == '\0')
+        if (k == part.length)
             return 1;
     }
     return 0;
 }
 
-/* Returns LOCAL_NAME_OK when part can be created as a plain file in the download folder,
- * LOCAL_NAME_EMPTY for an empty part, LOCAL_NAME_UNSAFE otherwise: ".", "..", a name
- * ending in "." or a blank (Windows would strip them and name something else), a control
- * character, one of ":*?\"<>|" (drive, stream or wildcard syntax), a device name, or one
- * of the plug-in's own file names. */
-static int CheckFilePart(const char *part)
+/* Drops the trailing dots and blanks of part, as Windows does when it stores a file: the
+ * list's "a.txt." is stored as "a.txt". Returns 1 when something was dropped. */
+static int DropTrailingDotsAndBlanks(FileSpan *part)
 {
-    if (part[0] == '\0')
+    size_t before = part->length;
+    while (part->length > 0 &&
+           (part->start[part->length - 1] == '.' || part->start[part->length - 1] == ' '))
+        part->length--;
+    return part->length != before;
+}
+
+/* Returns LOCAL_NAME_OK when part (its trailing dots and blanks dropped first) can be
+ * created as a plain file in the download folder, LOCAL_NAME_EMPTY for an empty part,
+ * LOCAL_NAME_UNSAFE otherwise: nothing left once the dots and blanks are dropped (".",
+ * "..", "..."), a control character, one of ":*?\"<>|" (drive, stream or wildcard
+ * syntax), a device name, or one of the plug-in's own file names. */
+static int CheckFilePart(FileSpan *part)
+{
+    if (part->length == 0)
         return LOCAL_NAME_EMPTY;
-    size_t length = strlen(part);
-    if (part[length - 1] == '.' || part[length - 1] == ' ')
+    if (DropTrailingDotsAndBlanks(part) && part->length == 0)
         return LOCAL_NAME_UNSAFE;           /* also "." and ".." */
-    for (const char *p = part; *p != '\0'; p++) {
-        unsigned char c = (unsigned char)*p;
+    for (size_t i = 0; i < part->length; i++) {
+        unsigned char c = (unsigned char)part->start[i];
         if (c < 0x20 || c == 0x7F || strchr(":*?\"<>|", c) != NULL)
             return LOCAL_NAME_UNSAFE;
     }
-    if (IsDeviceName(part) || IsOwnFileName(part))
+    if (IsDeviceName(*part) || IsOwnFileName(*part))
         return LOCAL_NAME_UNSAFE;
     return LOCAL_NAME_OK;
 }
 
-/* Composes dir (the download directory, ending in "\") followed by the file part of name
- * (after its last "/" or "\") in output. Returns LOCAL_NAME_OK, or LOCAL_NAME_EMPTY with
- * output holding the download directory itself (an empty entry, a name ending in "/"). On LOCAL_NAME_UNSAFE and
- * LOCAL_NAME_TOO_LONG output is the empty text, so nothing can be opened through it. */
+/* Composes dir (the download directory, ending in "\\") followed by the file part of name
+ * (see FilePart; "%XX" escapes are kept as they stand) in output. Returns LOCAL_NAME_OK, or
+ * LOCAL_NAME_EMPTY with output holding the download directory itself (an empty entry, a
+ * path ending in "/"). On LOCAL_NAME_UNSAFE and LOCAL_NAME_TOO_LONG output is the empty
+ * text, so nothing can be opened through it. */
 int ComposeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes)
 {
     if (output == NULL || outputBytes == 0)
         return LOCAL_NAME_TOO_LONG;
     output[0] = '\0';
-    const char *part = FilePart(name != NULL ? name : "");
-    int verdict = CheckFilePart(part);
+    FileSpan part = FilePart(name != NULL ? name : "");
+    int verdict = CheckFilePart(&part);
     if (verdict == LOCAL_NAME_UNSAFE)
         return verdict;
-    int wanted = snprintf(output, outputBytes, "%s%s", dir != NULL ? dir : "", part);
+    if (part.length > (size_t)INT_MAX)
+        return LOCAL_NAME_TOO_LONG;
+    int wanted = snprintf(output, outputBytes, "%s%.*s", dir != NULL ? dir : "",
+                          (int)part.length, part.start);
     if (wanted < 0 || (size_t)wanted >= outputBytes) {
         output[0] = '\0';
         return LOCAL_NAME_TOO_LONG;

@@ -108,7 +108,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText)
     }
     FILE *reader = NULL;
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, gPlugin.queuePath, QUEUE_PATH_BYTES) == 0)
-        reader = gFileCalls.openStream(gPlugin.queuePath, "r");
+        reader = gFileCalls.openStream(gPlugin.queuePath, "rb");   /* no byte ends it early */
     if (reader == NULL) {
         ShowStatus(instance, missingQueueText);
         return 0;
@@ -118,6 +118,8 @@ static int BeginBatch(NPP instance, const char *missingQueueText)
         if (!line.gotLine)
             break;
         if (line.hasLessThan) {
+            /* Kept, not replaced: what to do with the file is the user's choice. */
+            ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_IS_PAGE, gPlugin.queuePath);
             ShowStatus(instance, MSG_NO_FILES);
             gPlugin.queueCount = 0;       /* no entries counted */
             fclose(reader);
@@ -126,6 +128,9 @@ static int BeginBatch(NPP instance, const char *missingQueueText)
         if (gPlugin.lineBuffer[0] == '*') {
             gPlugin.serverVersion = ReadHeaderVersion(gPlugin.lineBuffer);
             if (PLUGIN_VERSION_NUMBER < gPlugin.serverVersion) {
+                /* Kept: a newer plug-in runs it. */
+                ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_TOO_NEW,
+                             gPlugin.queuePath, gPlugin.serverVersion);
                 ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
                              gPlugin.serverVersion);
                 fclose(reader);
@@ -156,7 +161,7 @@ static int PathExists(const char *path)
 static void EndOfQueue(NPP instance)
 {
     ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_END_OF_QUEUE, gPlugin.batchTotal,
-                 (long)gPlugin.bytesReceived);
+                 gPlugin.bytesReceived);
     fclose(gPlugin.queueReader);
     gPlugin.queueReader = NULL;
     gFileCalls.deleteFile(gPlugin.queuePath);
@@ -172,6 +177,10 @@ static int SkipEntry(NPP instance, const QueueLine *line)
     if (line->tooLong) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_TOO_LONG,
                      LINE_BUFFER_BYTES - 1, gPlugin.lineBuffer);
+        return 1;
+    }
+    if (line->hasNul) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_NUL, gPlugin.lineBuffer);
         return 1;
     }
     char path[LOCAL_PATH_BYTES];

@@ -25,6 +25,8 @@
 #ifndef QUEUE_H
 #define QUEUE_H
 
+#include <inttypes.h>
+
 #include "plugin_state.h"
 
 #define NATIVE_LINE_BYTES    1000   /* queue lines compared by AppendToQueue and listing
@@ -36,13 +38,17 @@
 #define MSG_UPGRADE          "Plugin is vs %s; server is using vs %03.1f.  Pls upgrade your plugin."
 #define MSG_SELECTED         "You have selected %d files for downloading..."
 #define MSG_EXISTS           "%s already exists..."
-#define MSG_END_OF_QUEUE     "%d files/%ld bytes were in queue.  No more files to download..."
+/* The byte total is 64-bit: "%d files/%" PRId64 " bytes ..." reads as the text below. */
+#define MSG_END_OF_QUEUE     "%d files/%" PRId64 " bytes were in queue.  No more files to download..."
 #define MSG_INTO_GETIT       "Into getIt2()"
 #define MSG_BATCH_RUNNING    "Sorry - a batch download is already running.  Please wait until it is done..."
 #define MSG_UNSAFE_NAME      "%s: not a safe file name - skipped..."
 #define MSG_NAME_TOO_LONG    "%s: local file name too long - skipped..."
 #define MSG_ENTRY_TOO_LONG   "Entry longer than %d characters - skipped: %.60s..."
 #define MSG_FAILED_NETWORK   "%s: Unable to download"
+#define MSG_ENTRY_NUL        "Entry holds a NUL character - skipped: %.60s..."
+#define MSG_QUEUE_IS_PAGE    "%s holds a web page, not a download list - nothing was fetched.  Delete it to start a new batch."
+#define MSG_QUEUE_TOO_NEW    "%s was written for plugin vs %03.1f - nothing was fetched.  Upgrade the plugin, or delete the file to start a new batch."
 
 void StartBatch(NPP instance);
 void AdvanceQueue(NPP instance);

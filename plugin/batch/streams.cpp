@@ -29,12 +29,22 @@ static int StreamIsRefused(const NPStream *stream)
     return stream != NULL && stream->pdata == REFUSED_STREAM;
 }
 
+/* Keeps the instance and URL of the stream whose output opens, for the reports about it. */
+static void NoteStreamOwner(NPP instance, const NPStream *stream)
+{
+    gPlugin.outputInstance = instance;
+    lstrcpynA(gPlugin.streamUrl, (stream != NULL && stream->url != NULL) ? stream->url : "",
+              LINE_BUFFER_BYTES);
+}
+
 /* Asks for every stream as a file (stream type NP_ASFILE, also for a null instance) and
  * opens its output file through NPP_StreamAsFile: with the batch idle the queue file, or
  * the listing copy in page mode; the batch's own awaited stream goes to the local file of
  * the entry requested last (handed over by TakeRequestedUrl). Any other stream while a batch
  * runs belongs to another document: it is refused (status line and console say so while
- * the batch is fetching) so that it never mixes with the batch's files. Returns
+ * the batch is fetching) so that it never mixes with the batch's files. A stream that
+ * begins while another list or listing is still arriving is refused and named, so the
+ * two never mix in one file. Returns
  * NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. */
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype)
@@ -47,13 +57,23 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool se
         return NPERR_INVALID_INSTANCE_ERROR;
     if (stream != NULL)
         stream->pdata = NULL;
+    if (gPlugin.filesRequested == 0 && gPlugin.outputOpen) {
+        /* Another list or listing is still arriving: this one would mix with it. */
+        if (stream != NULL)
+            stream->pdata = REFUSED_STREAM;
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_STREAM_BUSY,
+                     gPlugin.streamUrl, (stream != NULL && stream->url != NULL) ? stream->url : "");
+        return NPERR_NO_ERROR;
+    }
     if (gPlugin.filesRequested == 0) {
+        NoteStreamOwner(instance, stream);
         gPlugin.outputKind = gPlugin.pageMode ? OUTPUT_LISTING : OUTPUT_QUEUE;
         NPP_StreamAsFile(instance, stream, gPlugin.pageMode ? LISTING_FILE_NAME
                                                             : QUEUE_FILE_NAME);
         return NPERR_NO_ERROR;
     }
     if (TakeRequestedUrl(instance, gPlugin.downloadUrl, LINE_BUFFER_BYTES)) {
+        NoteStreamOwner(instance, stream);
         gPlugin.outputKind = OUTPUT_DOWNLOAD;
         NPP_StreamAsFile(instance, stream, gPlugin.downloadUrl);
         return NPERR_NO_ERROR;
@@ -78,8 +98,7 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, v
         return 0;
     if (StreamIsRefused(stream))
         return len;
-    /* Counted modulo 2^32 like the browser's own 32-bit counts, never overflowing. */
-    gPlugin.bytesReceived = (int32_t)((uint32_t)gPlugin.bytesReceived + (uint32_t)len);
+    gPlugin.bytesReceived += len;     /* 64-bit: files past 2 GB count right */
     if (!gPlugin.outputOpen || gPlugin.outputHandle < 0 || buffer == NULL)
         return len;
     const char *bytes = (const char *)buffer;
@@ -194,8 +213,9 @@ static void FinishDownload(NPP instance, NPReason reason, int stored)
 }
 
 /* Closes the output file of the stream that ended, if one is open, and clears outputOpen
- * and outputKind. A download is then stored or removed (FinishDownload). Cannot fail. */
-void CloseOutputFile(NPP instance, NPReason reason)
+ * and outputKind. A download is then stored or removed (FinishDownload). Returns 1 when
+ * the file had been opened and every byte was written and the close succeeded. */
+int CloseOutputFile(NPP instance, NPReason reason)
 {
     int kind = gPlugin.outputKind;
     int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
@@ -204,24 +224,64 @@ void CloseOutputFile(NPP instance, NPReason reason)
         stored = 0;
     gPlugin.outputHandle = -1;
     gPlugin.outputOpen = 0;
+    gPlugin.outputInstance = NULL;
     gPlugin.outputKind = OUTPUT_NONE;
     gPlugin.outputFailed = 0;
     if (kind == OUTPUT_DOWNLOAD)
         FinishDownload(instance, reason, stored);
+    return stored;
+}
+
+/* A list or listing whose stream did not end complete, or whose bytes could not all be
+ * stored: nothing of it is used. The partial file is removed (it was emptied when its
+ * stream began, so nothing from before is lost), and the user is told on the status line,
+ * console and log. A file that could not even be opened is left as it was: an older queue
+ * kept there is not run in its place either. */
+static void DropIncompleteList(NPP instance, int kind, NPReason reason, int opened)
+{
+    const char *fileName = kind == OUTPUT_LISTING ? LISTING_FILE_NAME : QUEUE_FILE_NAME;
+    const char *what = kind == OUTPUT_LISTING ? "listing" : "list";
+    char path[LOCAL_PATH_BYTES] = "";
+    ComposeDirFilePath(gPlugin.downloadDir, fileName, path, sizeof path);
+    if (opened && path[0] != '\0')
+        gFileCalls.deleteFile(path);
+    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
+    if (reason != NPRES_DONE)
+        ReportStatus(instance, channels, MSG_LIST_CUT, gPlugin.streamUrl, what);
+    else
+        ReportStatus(instance, channels, MSG_LIST_NOT_STORED, gPlugin.streamUrl, what, path);
 }
 
 /* Handles the end of the stream whose output is open: closes it (a download is stored or
- * removed), then builds the Batch Download Window when that stream was the listing and no
- * page is being written, else moves the batch on. */
+ * removed). A list or listing that did not end with NPRES_DONE, or was not stored whole,
+ * is dropped (DropIncompleteList) and nothing more happens. Otherwise builds the Batch
+ * Download Window when that stream was the listing and no page is being written, else
+ * moves the batch on. */
 static void EndStream(NPP instance, NPReason reason)
 {
-    int wasListing = gPlugin.outputKind == OUTPUT_LISTING ||
-                     (gPlugin.outputKind == OUTPUT_NONE && gPlugin.pageMode);
-    CloseOutputFile(instance, reason);
+    int kind = gPlugin.outputKind;
+    int wasListing = kind == OUTPUT_LISTING || (kind == OUTPUT_NONE && gPlugin.pageMode);
+    int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
+    int whole = CloseOutputFile(instance, reason) && reason == NPRES_DONE;
+    if ((kind == OUTPUT_QUEUE || kind == OUTPUT_LISTING) && !whole) {
+        DropIncompleteList(instance, kind, reason, opened);
+        return;
+    }
     if (wasListing && !gPlugin.pageBuilt)
         BuildBatchPage(instance);
     else
         AdvanceQueue(instance);
+}
+
+void DropStreamOf(NPP instance)
+{
+    int kind = gPlugin.outputKind;
+    if (instance == NULL || !gPlugin.outputOpen || gPlugin.outputInstance != instance ||
+        (kind != OUTPUT_QUEUE && kind != OUTPUT_LISTING))
+        return;
+    int opened = gPlugin.outputHandle >= 0;
+    CloseOutputFile(NULL, NPRES_USER_BREAK);
+    DropIncompleteList(NULL, kind, NPRES_USER_BREAK, opened);
 }
 
 /* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it

@@ -17,6 +17,9 @@
 #define MSG_FAILED_USER      "%s: User Abort"
 #define MSG_FAILED_OTHER     "%s: Unknown error"
 #define MSG_NOT_STORED       "%s: could not be stored"
+#define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
+#define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
+#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s"
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);
@@ -25,8 +28,12 @@ void    NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname);
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason);
 void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyData);
 
-/* Closes the output file of the stream that ended (a download is stored or removed). */
-void CloseOutputFile(NPP instance, NPReason reason);
+/* Closes the output file of the stream that ended (a download is stored or removed).
+ * Returns 1 when the file was open and every byte of it was stored and closed, else 0. */
+int CloseOutputFile(NPP instance, NPReason reason);
+/* Drops the list or listing whose stream is still arriving for instance (removed, logged
+ * as incomplete): the instance is going and its stream will not end. Nothing otherwise. */
+void DropStreamOf(NPP instance);
 /* Handles a stream end held back while the page's getIt was starting a batch. */
 void RunDeferredStreamEnd(void);
 

@@ -5,7 +5,10 @@
  * batch that waits on it. */
 #include "instances.h"
 
+#include <fcntl.h>
+#include <share.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <string.h>
 
 #include "browser_calls.h"
@@ -18,6 +21,9 @@
 #define HINT_LINE_2   "place the name of the directory in the file: \\brenmar.ini"
 #define MSG_CREATING_DIR   "Creating download directory: %s"
 #define MSG_DIR_TOO_LONG   "The download directory in \\brenmar.ini is longer than %d characters - using \\download\\"
+#define MSG_DIR_NOT_CREATED "The download folder %s could not be created: %s.  Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."
+#define MSG_DIR_IS_FILE     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
+#define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
 /* Sends an empty line, the banner (formatted into statusText, which the first bound window
@@ -85,15 +91,69 @@ static void ReadDownloadDir(NPP instance)
     lstrcpynA(gPlugin.downloadDir, line, DOWNLOAD_DIR_BYTES);
 }
 
+/* A plain reason for a Windows error of folder creation. */
+static const char *FolderErrorText(DWORD error)
+{
+    switch (error) {
+    case ERROR_PATH_NOT_FOUND:  return "its parent folder does not exist";
+    case ERROR_ACCESS_DENIED:   return "access is denied";
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_SEM_TIMEOUT:     return "the network path does not answer";
+    case ERROR_NOT_READY:       return "the drive is not ready";
+    case ERROR_INVALID_NAME:    return "the name is not a valid folder name";
+    case ERROR_DISK_FULL:       return "the disk is full";
+    case ERROR_WRITE_PROTECT:   return "the disk is write-protected";
+    default:                    return "Windows refused it";
+    }
+}
+
+/* Returns 1 when a file can be created in the download folder: the temporary download
+ * name is created and removed again (no download is under way when this runs). */
+static int DownloadDirWritable(void)
+{
+    char probe[LOCAL_PATH_BYTES];
+    if (snprintf(probe, sizeof probe, "%s%s", gPlugin.downloadDir, DOWNLOAD_TEMP_NAME)
+        >= (int)sizeof probe)
+        return 1;                      /* not testable here; the files report for themselves */
+    int handle = gFileCalls.openHandle(probe, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY,
+                                       _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (handle < 0)
+        return 0;
+    gFileCalls.close(handle);
+    gFileCalls.deleteFile(probe);
+    return 1;
+}
+
 /* Creates the download directory (that one level) when nothing exists under its name,
- * saying so on the console. A failure to create it is not reported here: the files that
- * cannot be stored in it are. */
+ * saying so on the console. A folder that is a file, cannot be created or cannot be
+ * written is named with the reason on the console and in the activity log (it would only
+ * show up later as "Sorry - no files to download"). */
 static void CreateDownloadDir(NPP instance)
 {
-    if (gFileCalls.getFileAttributes(gPlugin.downloadDir) != INVALID_FILE_ATTRIBUTES)
+    const int channels = REPORT_SEND | REPORT_LOG;
+    /* Asked without the final "\\" (but for a root): a file named so is then seen too. */
+    char folder[DOWNLOAD_DIR_BYTES];
+    lstrcpynA(folder, gPlugin.downloadDir, sizeof folder);
+    size_t length = strlen(folder);
+    if (length > 1 && folder[length - 1] == '\\' && folder[length - 2] != ':')
+        folder[length - 1] = '\0';
+    DWORD attributes = gFileCalls.getFileAttributes(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        ReportStatus(instance, REPORT_SEND, MSG_CREATING_DIR, gPlugin.downloadDir);
+        if (!gFileCalls.createDirectory(gPlugin.downloadDir, NULL)) {
+            ReportStatus(instance, channels, MSG_DIR_NOT_CREATED, gPlugin.downloadDir,
+                         FolderErrorText(GetLastError()));
+            return;
+        }
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ReportStatus(instance, channels, MSG_DIR_IS_FILE, gPlugin.downloadDir);
         return;
-    ReportStatus(instance, REPORT_SEND, MSG_CREATING_DIR, gPlugin.downloadDir);
-    gFileCalls.createDirectory(gPlugin.downloadDir, NULL);
+    }
+    if (!DownloadDirWritable())
+        ReportStatus(instance, channels, MSG_DIR_NOT_WRITABLE, gPlugin.downloadDir);
 }
 
 /* Applies one embed parameter; names match only exactly, in capitals. */
@@ -142,8 +202,7 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
 
     int batchFetching = BatchIsFetching();
     if (!batchFetching) {
-        gPlugin.filesRequested = 0;
-        gPlugin.outputOpen = 0;
+        gPlugin.filesRequested = 0;   /* a stream arriving keeps its output open */
         gPlugin.queueCount = 0;              /* both meanings: nothing counted, nothing added */
         gPlugin.bytesReceived = 0;
     }
@@ -234,7 +293,8 @@ int32_t NPP_WriteReady(NPP instance, NPStream *stream)
     return gPlugin.writeReadySize;
 }
 
-/* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. A batch
+/* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. A list
+ * or listing still arriving for this instance is dropped and logged (DropStreamOf); a batch
  * fetching for this instance is stopped (AbandonBatch, through gPluginHooks): no stream
  * can come for it any more. The bound window is unbound, the brush deleted and the record freed; pdata becomes
  * null. No data is saved for the browser. */
@@ -243,6 +303,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save)
     (void)save;
     if (instance == NULL)
         return NPERR_INVALID_INSTANCE_ERROR;
+    gPluginHooks.dropStreamOf(instance);
     if (instance == gPlugin.batchInstance && BatchIsFetching())
         gPluginHooks.abandonBatch();
     InstanceData *data = (InstanceData *)instance->pdata;

@@ -2,26 +2,25 @@
  * fits into the caller's buffer, the rest of a longer line passed over. */
 #include "line_reader.h"
 
-#include <string.h>
-
-#define DISCARD_PIECE_BYTES   256  /* the rest of an over-long line is passed over in pieces */
-
-/* Passes over the rest of a line that did not fit, noting a "<" in it. Cannot fail. */
-static void SkipRestOfLine(FILE *file, QueueLine *result)
+/* Called with the byte 0xEF just read at the start of a line: when it was the file's first
+ * byte and "\xBB\xBF" follow, passes over them too (a UTF-8 byte-order mark) and returns 1.
+ * Otherwise leaves the file just after the 0xEF and returns 0. The position is asked only
+ * for this rare byte, so reading a long queue costs no call per line. */
+static int SkipByteOrderMark(FILE *file)
 {
-    char piece[DISCARD_PIECE_BYTES];
-    while (fgets(piece, sizeof piece, file) != NULL) {
-        if (strchr(piece, '<') != NULL)
-            result->hasLessThan = 1;
-        if (strchr(piece, '\n') != NULL)
-            return;
-    }
+    if (ftell(file) != 1)
+        return 0;
+    if (getc(file) == 0xBB && getc(file) == 0xBF)
+        return 1;
+    fseek(file, 1, SEEK_SET);
+    return 0;
 }
 
-/* Reads the next line of a text-mode file into buffer, without its line feed; a last line
- * without one is taken whole. A line longer than bufferBytes - 1 characters keeps its start
- * in buffer, sets tooLong, and the rest is read and dropped, so the next call starts at the
- * next line. Returns gotLine 0 at the end of the file (buffer then holds the empty text). */
+/* Reads the next line of file into buffer, without its line break. A line longer than
+ * bufferBytes - 1 characters keeps its start in buffer, sets tooLong, and the rest is read
+ * and dropped, so the next call starts at the next line. A NUL in the line sets hasNul
+ * (the text in buffer then ends at the first NUL). Returns gotLine 0 at the end of the
+ * file (buffer then holds the empty text). */
 QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
 {
     QueueLine result = {};
@@ -30,25 +29,29 @@ QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
             buffer[0] = '\0';
         return result;
     }
-    if (fgets(buffer, (int)bufferBytes, file) == NULL) {
-        buffer[0] = '\0';
-        return result;
-    }
-    result.gotLine = 1;
-    size_t length = strlen(buffer);
-    if (length > 0 && buffer[length - 1] == '\n') {
-        buffer[length - 1] = '\0';
-    } else if (length == bufferBytes - 1) {
-        /* Full without a line feed: the line ends here only if the next character does. */
-        int next = fgetc(file);
-        if (next != EOF && next != '\n') {
-            result.tooLong = 1;
-            if (next == '<')
-                result.hasLessThan = 1;
-            SkipRestOfLine(file, &result);
+    size_t length = 0;
+    int c;
+    while ((c = getc(file)) != EOF) {
+        if (c == 0xEF && length == 0 && !result.gotLine && SkipByteOrderMark(file))
+            continue;
+        result.gotLine = 1;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            int next = getc(file);
+            if (next != '\n' && next != EOF)
+                ungetc(next, file);
+            break;
         }
+        if (c == '<')
+            result.hasLessThan = 1;
+        if (c == '\0')
+            result.hasNul = 1;
+        if (length < bufferBytes - 1)
+            buffer[length++] = (char)c;
+        else
+            result.tooLong = 1;
     }
-    if (strchr(buffer, '<') != NULL)
-        result.hasLessThan = 1;
+    buffer[length] = '\0';
     return result;
 }

@@ -1,4 +1,4 @@
-/* plugin_hooks.h - the two calls the host makes into the parts above it (batch/, java/).
+/* plugin_hooks.h - the three calls the host makes into the parts above it (batch/, java/).
  * The host knows them only through this table; np_entry_points.cpp, which sees every
  * part, defines it. */
 #ifndef PLUGIN_HOOKS_H
@@ -9,6 +9,9 @@
 typedef struct PluginHooks {
     /* Stops a fetching batch whose instance is destroyed (AbandonBatch). */
     void (*abandonBatch)(void);
+    /* Drops the list or listing still arriving for an instance that is destroyed
+     * (DropStreamOf): its stream will not end. */
+    void (*dropStreamOf)(NPP instance);
     /* Calls doit(message) on the Java peer of an instance (Simple_doit). */
     void (*sendToPeer)(JRIEnv *env, jref peer, jref message);
 } PluginHooks;

@@ -64,10 +64,13 @@ typedef struct PluginGlobals {
     /* Streams (batch/streams.cpp): the output file of the current stream and the download
      * being received. */
     int32_t  outputOpen;              /* an output file is open for the current stream */
-    int32_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset */
+    NPP      outputInstance;          /* the instance whose stream that output belongs to */
+    int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset */
     int      outputHandle;            /* low-level handle of the current output file */
     int32_t  outputKind;              /* what the open output file is (OUTPUT_* in streams.h) */
     int32_t  outputFailed;            /* a write to the current output file failed */
+    char     streamUrl[LINE_BUFFER_BYTES];    /* URL of the stream whose output is open,
+                                                 for reports (cut to fit) */
     char     downloadUrl[LINE_BUFFER_BYTES];  /* URL of the download being received */
     char     downloadPath[LOCAL_PATH_BYTES];  /* its final path; written under a temporary
                                                  name until its stream ends complete */

@@ -184,8 +184,8 @@ static BOOL WINAPI CreateDirectoryFailing(LPCSTR path, LPSECURITY_ATTRIBUTES att
     return FALSE;
 }
 
-/* A download folder that cannot be created: the console says it was being created, and a
- * list that then cannot be kept fetches nothing and says so. */
+/* A download folder that cannot be created: the console says it was being created and
+ * why it failed, and a list that then cannot be kept fetches nothing and says so. */
 TEST_F(Download, FolderThatCannotBeCreatedFetchesNothing)
 {
     gFileCalls.createDirectory = CreateDirectoryFailing;
@@ -194,5 +194,9 @@ TEST_F(Download, FolderThatCannotBeCreatedFetchesNothing)
     EXPECT_FALSE(PathExists(DOWNLOAD));
     DeliverStream(instance, "http://h/l.tvn", kUrl + "\n");
     EXPECT_TRUE(RequestedUrls().empty());
-    EXPECT_STREQ("Sorry - no files to download", gPlugin.statusText);
+    EXPECT_TRUE(Sent("The download folder \\download\\ could not be created: access is denied.  "
+                     "Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."));
+    EXPECT_STREQ("http://h/l.tvn: the list could not be stored as \\download\\brenmar.txt - nothing was "
+                 "fetched.  Check that the download folder can be written and has room.",
+                 gPlugin.statusText);
 }

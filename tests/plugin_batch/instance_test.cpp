@@ -60,7 +60,9 @@ TEST_F(Instance, ParametersTable)
     }
 }
 
-/* A colour stays for later instances; every instance resets the batch fields. */
+/* A colour stays for later instances; every instance resets the batch counters, but not
+ * the output of a stream still arriving (its bytes would be lost, its handle never
+ * closed). */
 TEST_F(Instance, LaterInstancesResetCountersNotColour)
 {
     NewInstance({ { "BGCOLOR", "123456" }, { "URL", "http://h/dir/" } });
@@ -71,7 +73,8 @@ TEST_F(Instance, LaterInstancesResetCountersNotColour)
     NewInstance({ { "INWINDOW", "yes" } });
     EXPECT_EQ(0x00123456u, gPlugin.backgroundColor);
     EXPECT_EQ(0, gPlugin.filesRequested);
-    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_EQ(1, gPlugin.outputOpen);
+    gPlugin.outputOpen = 0;     /* set by hand above: no file behind it */
     EXPECT_EQ(0, gPlugin.queueCount);
     EXPECT_EQ(0, gPlugin.bytesReceived);
     EXPECT_EQ(0, gPlugin.pageMode);
@@ -269,6 +272,78 @@ TEST_F(Instance, WindowBinding)
     EXPECT_TRUE(browser.misuse.empty());
     DestroyWindow(first);
     DestroyWindow(second);
+}
+
+/* One NPP_SetWindow call of a rebinding case: the record passed (0: the first record,
+ * 1: a second one, -1: none), the handle put in it first (0: first window, 1: second,
+ * -1: null), and the window bound afterwards (-1: none). */
+struct WindowStep {
+    int record;
+    int handle;
+    int boundAfter;
+    bool newBrush;    /* a binding was made: the brush was made again */
+};
+
+struct RebindCase {
+    const char *name;
+    std::vector<WindowStep> steps;
+};
+
+/* The plug-in compares the new window with the window it bound, not with the browser's
+ * record (which a browser may reuse): each case is a sequence of calls, and after each the
+ * bound window, its procedure and property, and the other window's are checked. */
+TEST_F(Instance, WindowRebindingTable)
+{
+    const RebindCase cases[] = {
+        { "same record and handle after an unbind",
+          { { 0, 0, 0, true }, { -1, 0, -1, false }, { 0, 0, 0, true } } },
+        { "same record and handle after an unbind through a null handle",
+          { { 0, 0, 0, true }, { 0, -1, -1, false }, { 0, 0, 0, true } } },
+        { "record reused with a new handle",
+          { { 0, 0, 0, true }, { 0, 1, 1, true }, { 0, 0, 0, true } } },
+        { "another record with the bound handle is a move",
+          { { 0, 0, 0, true }, { 1, 0, 0, false }, { 0, 0, 0, false } } },
+    };
+    /* The two windows serve every row (windows are slow to make): each row's NPP_Destroy
+     * hands them back unbound. */
+    HWND windows[2] = { PlainWindow(), PlainWindow() };
+    ASSERT_TRUE(windows[0] != nullptr && windows[1] != nullptr);
+    WNDPROC own = ProcOf(windows[0]);
+    for (const RebindCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        InstanceData *data = (InstanceData *)instance->pdata;
+        NPWindow records[2] = {};
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const WindowStep &step = c.steps[i];
+            NPWindow *record = nullptr;
+            if (step.record >= 0) {
+                record = &records[step.record];
+                record->window = step.handle >= 0 ? windows[step.handle] : nullptr;
+            }
+            HBRUSH brushBefore = data->backgroundBrush;
+            EXPECT_EQ(NPERR_NO_ERROR, NPP_SetWindow(instance, record)) << c.name << ", step " << i;
+            HWND bound = step.boundAfter >= 0 ? windows[step.boundAfter] : nullptr;
+            EXPECT_EQ(bound, data->hwnd) << c.name << ", step " << i;
+            for (HWND w : windows) {
+                EXPECT_EQ(w == bound ? (WNDPROC)StatusWindowProc : own, ProcOf(w)) << c.name << ", step " << i;
+                EXPECT_EQ(w == bound ? (HANDLE)data : nullptr, GetPropA(w, WINDOW_PROPERTY_NAME))
+                    << c.name << ", step " << i;
+            }
+            if (bound != nullptr) {
+                EXPECT_EQ(step.newBrush, data->backgroundBrush != brushBefore) << c.name << ", step " << i;
+                EXPECT_NE(0u, GetObjectType(data->backgroundBrush)) << c.name << ", step " << i;
+            }
+        }
+        EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(instance, nullptr)) << c.name;
+        for (HWND w : windows) {
+            EXPECT_EQ(own, ProcOf(w)) << c.name;
+            EXPECT_EQ(nullptr, GetPropA(w, WINDOW_PROPERTY_NAME)) << c.name;
+        }
+        EXPECT_EQ(0u, browser.LiveBlocks()) << c.name;
+    }
+    for (HWND w : windows)
+        DestroyWindow(w);
 }
 
 TEST_F(Instance, WindowWithNullHandleBindsNothing)

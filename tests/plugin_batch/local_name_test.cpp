@@ -30,14 +30,25 @@ TEST(LocalPath, NamesTable)
         { "..", LOCAL_NAME_UNSAFE, "" },
         { "http://h/.", LOCAL_NAME_UNSAFE, "" },
         { "http://h/...", LOCAL_NAME_UNSAFE, "" },
-        { "http://h/name.", LOCAL_NAME_UNSAFE, "" },
-        { "http://h/name ", LOCAL_NAME_UNSAFE, "" },
+        { "http://h/. .", LOCAL_NAME_UNSAFE, "" },
+        { "http://h/nul.", LOCAL_NAME_UNSAFE, "" },
+        { "http://h/brenmar.txt.", LOCAL_NAME_UNSAFE, "" },
+        /* Windows stores these without the trailing dots and blanks, in the same folder. */
+        { "http://h/name.", LOCAL_NAME_OK, DOWNLOAD "name" },
+        { "http://h/name ", LOCAL_NAME_OK, DOWNLOAD "name" },
+        { "http://h/a.txt. .", LOCAL_NAME_OK, DOWNLOAD "a.txt" },
         { "C:evil.txt", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a.zip:stream", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\tb", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\x01" "b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\x7f", LOCAL_NAME_UNSAFE, "" },
-        { "http://h/get.php?id=3", LOCAL_NAME_UNSAFE, "" },
+        /* The query and the fragment are not part of the name; "%XX" stays as it is. */
+        { "http://h/get.php?id=3", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/a.htm#/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "a.htm" },
+        { "http://h/a%20b.zip?x", LOCAL_NAME_OK, DOWNLOAD "a%20b.zip" },
+        { "http://h/dir/?f=/x/victim.txt", LOCAL_NAME_EMPTY, DOWNLOAD },
+        { "http://h/con?x=1", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a*b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a|b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\"b", LOCAL_NAME_UNSAFE, "" },
@@ -98,8 +109,8 @@ TEST_F(HostileNames, QueueTable)
 {
     const std::string hostile[] = {
         "http://h/..", "http://h/.", "http://h/CON", "http://h/nul.txt", "http://h/com1",
-        "http://h/a:b", "http://h/x\x01y", "http://h/get.php?id=1", "http://h/brenmar.txt",
-        "http://h/name.", "http://h/" + std::string(260, 'L'),
+        "http://h/a:b", "http://h/x\x01y", "http://h/con?id=1", "http://h/brenmar.txt",
+        "http://h/. .", "http://h/" + std::string(260, 'L'),
     };
     for (const std::string &entry : hostile) {
         ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << entry;

@@ -1,7 +1,8 @@
 /* fault_test.cpp - what can go wrong between the server, the browser and the plug-in: a
- * connection dropped in the middle of a file, entries answered with 404, a list naming a
- * file twice, files already downloaded, and a listing whose links try to leave the
- * download folder or carry quotes and markup */
+ * connection dropped in the middle of a file, a list or a listing, entries answered with
+ * 404, a list naming a file twice, files already downloaded, lists written on other
+ * systems, signed URLs whose query names another file, and a listing whose links try to
+ * leave the download folder or carry quotes and markup */
 #include "site_fixture.h"
 
 #include "html_page.h"
@@ -110,4 +111,58 @@ TEST_F(FaultTest, HostileListingWritesOnlyIntoTheDownloadFolder)
     ExpectOnlyDownloadFolder(DriveTree());
     EXPECT_FALSE(PathExists("X:\\evil1.txt"));
     EXPECT_FALSE(PathExists("X:\\EVIL2.TXT"));
+}
+
+/* A list cut short by the server: none of its entries is fetched, a queue left from
+ * before is not run in its place, and the console says what happened. */
+TEST_F(FaultTest, CutListFetchesNothing)
+{
+    std::string list;
+    for (const char *path : {"/files/readme.txt", "/files/data.bin", "/files/empty.dat"})
+        list += Url(path) + "\r\n";
+    ASSERT_GT(list.size(), (size_t)CUT_LIST_BYTES);
+    Publish("/lists/cut-list.tvn", list);
+    MakeFolder(DOWNLOAD_DIR);
+    WriteBytes(DOWNLOAD_DIR "brenmar.txt", Url("/files/data.bin") + "\r\n");
+
+    ChildRun run = Browse(Url("/lists/cut-list.tvn"), {});
+
+    EXPECT_EQ(1u, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("GET " + Url("/files/"))) << "fetched from a cut list\n" << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("[console] " + Url("/lists/cut-list.tvn") +
+                              ": the list did not arrive whole - nothing was fetched.  Try again later."))
+        << run.output;
+    ExpectDownloads({});
+    ExpectOnlyDownloadFolder(DriveTree());
+}
+
+/* A listing cut short builds no Batch Download Window, so no half listing is offered. */
+TEST_F(FaultTest, CutListingBuildsNoPage)
+{
+    ChildRun run = Browse(Url("/cutdir/"), {"--tick", "all", "--add", "--download"});
+
+    EXPECT_EQ(std::string::npos, run.output.find("GET " + Url("/files/"))) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("[console] " + Url("/cutdir/listing.htm") +
+                              ": the listing did not arrive whole - nothing was fetched.  Try again later."))
+        << run.output;
+    ExpectDownloads({});
+}
+
+/* A list written on another system (a byte-order mark, lines ending in CR alone) and
+ * signed URLs whose query names another file: every entry is fetched, under the name of
+ * its path. */
+TEST_F(FaultTest, ForeignListAndSignedUrls)
+{
+    std::string list = "\xEF\xBB\xBF" + Url("/files/readme.txt?sig=x/../victim.txt") + "\r" +
+                       Url("/files/data.bin#/empty.dat") + "\r" + Url("/files/empty.dat") + "\r";
+    Publish("/lists/foreign.tvn", list);
+
+    ChildRun run = Browse(Url("/lists/foreign.tvn"), {});
+
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "VICTIM.TXT"));
+    ExpectOnlyDownloadFolder(DriveTree());
 }

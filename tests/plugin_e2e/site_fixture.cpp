@@ -40,14 +40,16 @@ void PluginSiteTest::SetUpTestSuite()
 {
     RemoveTree(SITE_ROOT);
     MakeFolder(SITE_ROOT);
-    for (const char *folder : {"\\files", "\\files\\sub", "\\lists", "\\hostile", "\\saved"})
+    for (const char *folder : {"\\files", "\\files\\sub", "\\lists", "\\hostile", "\\saved", "\\cutdir"})
         MakeFolder(std::string(SITE_ROOT) + folder);
     ASSERT_TRUE(SetDefaultPages("index.htm")) << "registry refused the filter's settings";
     std::string error;
     std::string filter = WinePath(VELMORIN_DLL);
     ASSERT_TRUE(StartSiteServer(SITE_ROOT,
                                 {"--filter", filter, "--drop-after",
-                                 std::to_string(CUT_AFTER_BYTES) + ":/files/cut.bin"},
+                                 std::to_string(CUT_AFTER_BYTES) + ":/files/cut.bin", "--drop-after",
+                                 std::to_string(CUT_LIST_BYTES) + ":/lists/cut-list.tvn", "--drop-after",
+                                 std::to_string(CUT_LIST_BYTES) + ":/cutdir/listing.htm"},
                                 &server_, &error))
         << error;
 
@@ -61,6 +63,11 @@ void PluginSiteTest::SetUpTestSuite()
                                          "<A HREF=\"readme.txt\">readme.txt</A>     1500 bytes",
                                          "<A HREF=\"data.bin\">data.bin</A>   300000 bytes",
                                          "<A HREF=\"empty.dat\">empty.dat</A>        0 bytes"}));
+    /* A folder whose page is whole but whose listing (the embed's URL) is cut short. */
+    std::vector<std::string> cutLinks = {"<A HREF=\"../files/readme.txt\">readme.txt</A>",
+                                         "<A HREF=\"../files/data.bin\">data.bin</A>"};
+    Publish("/cutdir/index.htm", ListingPage(Url("/cutdir/listing.htm"), cutLinks));
+    Publish("/cutdir/listing.htm", ListingPage(Url("/cutdir/listing.htm"), cutLinks));
     Publish("/evil2.txt", PatternBytes(700, 4));
     Publish("/hostile/it's.txt", PatternBytes(900, 5));
     Publish("/hostile/ok.txt", PatternBytes(800, 6));

@@ -15,6 +15,7 @@
 #define DOWNLOAD_DIR     "X:\\download\\"
 #define CUT_FILE_BYTES   300000   /* /files/cut.bin, of which the server sends only ... */
 #define CUT_AFTER_BYTES  100000   /* ... this many before it drops the connection */
+#define CUT_LIST_BYTES   60       /* /lists/cut-list.tvn and /cutdir/listing.htm end here */
 
 /* One file of the site: its URL path and its bytes. */
 struct SiteFile {

@@ -1,0 +1,351 @@
+/* list_faults_test.cpp - lists, listings, folders and disks that fail: a list that did not
+ * arrive whole or could not be stored is never used, every entry is read as the list wrote
+ * it, local names come from the URL's path, an unusable download folder or queue file is
+ * named, totals past 2 GB are right, and a stream keeps its bytes when an instance is
+ * created while it arrives. */
+#include "batch_fixture.h"
+
+#include <io.h>
+
+#include "file_calls.h"
+#include "queue.h"
+
+using namespace std::string_literals;
+
+static const std::string kList = "http://h/l.tvn";
+static const std::string kOldQueue = "http://h/old1.zip\nhttp://h/old2.zip\n";
+
+/* The text appears in a console line, on the status line and in "\status.txt". */
+#define EXPECT_TOLD(text, label)                                                          \
+    do {                                                                                  \
+        bool sent_ = false;                                                               \
+        for (const std::string &line_ : ConsoleLines())                                   \
+            sent_ |= line_.find(text) != std::string::npos;                               \
+        EXPECT_TRUE(sent_) << (label) << ": not on the console: " << (text);              \
+        EXPECT_NE(std::string::npos, std::string(gPlugin.statusText).find(text))          \
+            << (label) << ": status line is " << gPlugin.statusText;                      \
+        EXPECT_NE(std::string::npos, LogText().find(text)) << (label) << ": not logged";  \
+    } while (0)
+
+class ListFaults : public PluginTest {};
+
+/* Seam stand-ins: a disk that fills up, a folder that cannot be written. */
+static int sWritesLeft = 0;
+static int WriteFailingAfterSome(int handle, const void *buffer, unsigned int count)
+{
+    if (sWritesLeft <= 0)
+        return -1;
+    sWritesLeft--;
+    return _write(handle, buffer, count);
+}
+static int OpenHandleFailing(const char *, int, int, int)
+{
+    return -1;
+}
+static int CloseFailing(int handle)
+{
+    _close(handle);
+    return -1;
+}
+
+struct CutListCase {
+    const char *name;
+    NPReason reason;
+    void (*arm)(void);       /* null: the disk works */
+    std::string told;        /* part of the report */
+    bool oldQueueKept;       /* the queue from before is still on the disk */
+};
+
+/* A list whose stream ended in anything but success, or whose bytes could not all be
+ * stored: none of its entries is requested, the queue from before is not run in its place,
+ * and the user is told. */
+TEST_F(ListFaults, IncompleteListIsNeverUsed)
+{
+    const CutListCase cases[] = {
+        { "network error", NPRES_NETWORK_ERR, nullptr, kList + ": the list did not arrive whole", false },
+        { "user break", NPRES_USER_BREAK, nullptr, kList + ": the list did not arrive whole", false },
+        { "other reason", 9, nullptr, kList + ": the list did not arrive whole", false },
+        { "disk full while storing", NPRES_DONE,
+          [] { sWritesLeft = 1; gFileCalls.write = WriteFailingAfterSome; },
+          kList + ": the list could not be stored as \\download\\brenmar.txt", false },
+        { "close fails", NPRES_DONE, [] { gFileCalls.close = CloseFailing; },
+          kList + ": the list could not be stored as \\download\\brenmar.txt", false },
+        { "queue file cannot be replaced", NPRES_DONE, [] { gFileCalls.openHandle = OpenHandleFailing; },
+          kList + ": the list could not be stored as \\download\\brenmar.txt", true },
+    };
+    for (const CutListCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        WriteFileText(DOWNLOAD "brenmar.txt", kOldQueue);
+        if (c.arm != nullptr)
+            c.arm();
+        DeliverStream(instance, kList, "http://h/a.zip\nhttp://h/b.zip\nhttp://h/c.zip\n", c.reason);
+        RestoreFileCalls();
+        EXPECT_TRUE(RequestedUrls().empty()) << c.name;
+        EXPECT_TOLD(c.told, c.name);
+        EXPECT_TOLD("nothing was fetched", c.name);
+        EXPECT_EQ(c.oldQueueKept ? kOldQueue : "", ReadFileText(DOWNLOAD "brenmar.txt")) << c.name;
+        EXPECT_EQ(0, gPlugin.outputOpen) << c.name;
+
+        /* The page's BATCH DOWNLOAD later finds no cut list to run. */
+        if (!c.oldQueueKept) {
+            StartBatch(instance);
+            EXPECT_TRUE(RequestedUrls().empty()) << c.name;
+        }
+    }
+}
+
+/* A directory listing cut short builds no Batch Download Window: no checkbox of a half
+ * listing can be added. */
+TEST_F(ListFaults, IncompleteListingBuildsNoPage)
+{
+    const NPReason reasons[] = { NPRES_NETWORK_ERR, NPRES_USER_BREAK };
+    for (NPReason reason : reasons) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << reason;
+        NPP instance = NewInstance({ { "URL", "http://h/dir/" } });
+        ASSERT_EQ(1u, requests.size());
+        DeliverStream(instance, "http://h/dir/", "<PRE>\n<A HREF=\"a.zip\">a.zip</A>\n", reason);
+        EXPECT_EQ(0, browser.CountOf(FAKE_NPN_NEWSTREAM)) << reason;
+        EXPECT_TOLD("http://h/dir/: the listing did not arrive whole", reason);
+        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.tmp")) << reason;
+        EXPECT_EQ(1u, requests.size()) << reason;
+    }
+}
+
+struct LineEndCase {
+    const char *name;
+    std::string document;
+    std::vector<std::string> requested;
+};
+
+/* Lines end in CR LF, LF or CR alone; a UTF-8 byte-order mark is not part of the first
+ * entry; a Ctrl-Z or a NUL neither ends the list nor hides the entries after it. */
+TEST_F(ListFaults, EveryEntryReadAsWritten)
+{
+    const std::vector<std::string> abc = { "http://h/a.zip", "http://h/b.zip", "http://h/c.zip" };
+    const LineEndCase cases[] = {
+        { "LF", "http://h/a.zip\nhttp://h/b.zip\nhttp://h/c.zip\n", abc },
+        { "CR LF", "http://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "CR alone", "http://h/a.zip\rhttp://h/b.zip\rhttp://h/c.zip\r", abc },
+        { "mixed, no final break", "http://h/a.zip\rhttp://h/b.zip\r\nhttp://h/c.zip", abc },
+        { "byte-order mark", "\xEF\xBB\xBFhttp://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "byte-order mark and header", "\xEF\xBB\xBF*VERSION: 0.6\rhttp://h/a.zip\rhttp://h/b.zip\rhttp://h/c.zip", abc },
+        { "Ctrl-Z line", "http://h/a.zip\r\n\x1A\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "Ctrl-Z in an entry", "http://h/a.zip\r\nhttp://h/x\x1Ay.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "NUL in an entry", "http://h/a.zip\nhttp://h/x\0y.zip\nhttp://h/b.zip\nhttp://h/c.zip\n"s, abc },
+    };
+    for (const LineEndCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        size_t entries = 0;
+        DeliverStream(instance, kList, c.document);
+        ServeBatch(instance);
+        EXPECT_EQ(c.requested, RequestedUrls()) << c.name;
+        EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP", "C.ZIP" }), FilesIn(DOWNLOAD)) << c.name;
+        /* The announced count is the number of entries: those requested and those
+         * reported as skipped. */
+        for (const std::string &line : ConsoleLines())
+            entries += line.find("skipped") != std::string::npos;
+        entries += RequestedUrls().size();
+        int32_t announcedCount = gPlugin.batchTotal;
+        EXPECT_EQ(entries, (size_t)announcedCount) << c.name;
+        EXPECT_TRUE(Sent(std::to_string(entries) + " files/" + std::to_string(gPlugin.bytesReceived) +
+                         " bytes were in queue.  No more files to download...")) << c.name;
+    }
+}
+
+/* A NUL inside an entry is reported with the entry's start, not passed over in silence. */
+TEST_F(ListFaults, EntryWithNulIsReported)
+{
+    NPP instance = NewInstance();
+    DeliverStream(instance, kList, "http://h/x\0y.zip\nhttp://h/b.zip\n"s);
+    ServeBatch(instance);
+    EXPECT_TRUE(Sent("Entry holds a NUL character - skipped: http://h/x...")) << ConsoleLines().size();
+    EXPECT_EQ(std::vector<std::string>{ "http://h/b.zip" }, RequestedUrls());
+}
+
+struct QueryCase {
+    std::string entry;
+    std::string stored;      /* file in \download\ */
+};
+
+/* The local name comes from the URL's path: the query and the fragment are not part of it
+ * and a "/" in them names nothing; "%XX" escapes stay as they are; trailing dots and
+ * blanks are dropped as Windows drops them, in the same folder. An entry that is only dots
+ * stays refused. */
+TEST_F(ListFaults, LocalNameFromUrlPath)
+{
+    const QueryCase cases[] = {
+        { "http://h/files/report.pdf?sig=abc&exp=1", "REPORT.PDF" },
+        { "http://h/files/get.zip?file=/other/victim.txt", "GET.ZIP" },
+        { "http://h/files/page.htm#/other/victim.txt", "PAGE.HTM" },
+        { "http://h/files/a%20b.zip?x=1#y", "A%20B.ZIP" },
+        { "http://h/files/a.txt?x=..\\..\\evil.txt", "A.TXT" },
+        { "http://h/files/name.", "NAME" },
+        { "http://h/files/a.txt. .", "A.TXT" },
+        { "http://h/files/notes.txt ", "NOTES.TXT" },
+    };
+    for (const QueryCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.entry;
+        NPP instance = NewInstance();
+        DeliverStream(instance, kList, c.entry + "\nhttp://h/...\n");
+        ServeBatch(instance);
+        EXPECT_EQ(std::vector<std::string>{ c.entry }, RequestedUrls()) << c.entry;
+        EXPECT_EQ(std::vector<std::string>{ c.stored }, FilesIn(DOWNLOAD)) << c.entry;
+        EXPECT_EQ(ContentOf(c.entry), ReadFileText(DOWNLOAD + c.stored)) << c.entry;
+        EXPECT_TRUE(Sent("http://h/...: not a safe file name - skipped...")) << c.entry;
+    }
+}
+
+static DWORD sCreateError = 0;
+static BOOL WINAPI CreateDirectoryFailing(LPCSTR, LPSECURITY_ATTRIBUTES)
+{
+    SetLastError(sCreateError);
+    return FALSE;
+}
+
+struct FolderCase {
+    const char *name;
+    std::string ini;           /* "\brenmar.ini", "" for none */
+    void (*arm)(void);
+    std::string told;          /* console and log */
+};
+
+/* A download folder that is a file, cannot be created or cannot be written is named with
+ * the reason on the console and in "\status.txt" when the instance is created. */
+TEST_F(ListFaults, UnusableDownloadFolderIsNamed)
+{
+    const FolderCase cases[] = {
+        { "a file", "\\other\n", [] { WriteFileText("\\other", "a file"); },
+          "The download folder \\other\\ is a file, not a folder." },
+        { "missing parent", "\\files\\sub\\deeper\\\n", nullptr,
+          "The download folder \\files\\sub\\deeper\\ could not be created: its parent folder does not exist." },
+        { "network path", "", [] { sCreateError = ERROR_BAD_NETPATH; gFileCalls.createDirectory = CreateDirectoryFailing; },
+          "The download folder \\download\\ could not be created: the network path does not answer." },
+        { "cannot be written", "", [] { gFileCalls.openHandle = OpenHandleFailing; },
+          "The download folder \\download\\ cannot be written." },
+    };
+    for (const FolderCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        if (!c.ini.empty())
+            WriteFileText("\\brenmar.ini", c.ini);
+        if (c.arm != nullptr)
+            c.arm();
+        NewInstance();
+        RestoreFileCalls();
+        bool sent = false;
+        for (const std::string &line : ConsoleLines())
+            sent |= line.rfind(c.told + "  Nothing can be downloaded", 0) == 0;
+        EXPECT_TRUE(sent) << c.name;
+        EXPECT_NE(std::string::npos, LogText().find(c.told)) << c.name;
+    }
+}
+
+struct BadQueueCase {
+    const char *name;
+    std::string queue;
+    std::string told;
+};
+
+/* A queue file left from before that the plug-in cannot use (a web page saved as a list,
+ * a list of a newer version) is kept, and every start says which file and what to do. */
+TEST_F(ListFaults, UnusableQueueIsNamed)
+{
+    const BadQueueCase cases[] = {
+        { "web page", "<HTML><BODY>404 Not Found</BODY></HTML>\nhttp://h/a.zip\n",
+          "\\download\\brenmar.txt holds a web page, not a download list - nothing was fetched.  Delete it to start a new batch." },
+        { "newer version", "*VERSION: 0.7\nhttp://h/a.zip\n",
+          "\\download\\brenmar.txt was written for plugin vs 0.7 - nothing was fetched.  Upgrade the plugin, or delete the file to start a new batch." },
+    };
+    for (const BadQueueCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        WriteFileText(DOWNLOAD "brenmar.txt", c.queue);
+        for (int start = 0; start < 2; start++) {
+            jri.calls.clear();
+            StartBatch(instance);
+            EXPECT_TRUE(Sent(c.told)) << c.name << ", start " << start;
+        }
+        EXPECT_NE(std::string::npos, LogText().find(c.told)) << c.name;
+        EXPECT_TRUE(RequestedUrls().empty()) << c.name;
+        EXPECT_EQ(c.queue, ReadFileText(DOWNLOAD "brenmar.txt")) << c.name;
+    }
+}
+
+static int WriteNothing(int, const void *, unsigned int count)
+{
+    return (int)count;
+}
+
+/* Byte totals past 2 GB: a 3 GB download is reported as 3000000000 bytes, through a disk
+ * that takes every byte without keeping it. */
+TEST_F(ListFaults, TotalsPastTwoGigabytes)
+{
+    NPP instance = NewInstance();
+    DeliverStream(instance, kList, "http://h/big.iso\n");
+    ASSERT_EQ(1u, requests.size());
+    int64_t listBytes = gPlugin.bytesReceived;
+    gFileCalls.write = WriteNothing;
+    NPStream *stream = BeginStream(instance, "http://h/big.iso");
+    char piece[16] = "";
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(1000000000, NPP_Write(instance, stream, 0, 1000000000, piece));
+    EndStream(instance, stream);
+    RestoreFileCalls();
+    std::string total = std::to_string(3000000000LL + listBytes);
+    EXPECT_TRUE(Sent("1 files/" + total + " bytes were in queue.  No more files to download..."))
+        << gPlugin.statusText;
+}
+
+/* An instance created while a list arrives: the rest of the list is kept, every entry is
+ * fetched and the list's file is closed at its end. */
+TEST_F(ListFaults, StreamKeepsItsBytesAcrossInstanceCreation)
+{
+    NPP instance = NewInstance();
+    NPStream *stream = BeginStream(instance, kList);
+    WriteStream(instance, stream, "http://h/a.zip\nhttp://h/b");
+    NewInstance({ { "INWINDOW", "yes" } });
+    WriteStream(instance, stream, ".zip\nhttp://h/c.zip\n");
+    EndStream(instance, stream);
+    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_EQ(-1, gPlugin.outputHandle);
+    ServeBatch(instance);
+    EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip", "http://h/c.zip" }),
+              RequestedUrls());
+    EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.txt")) << "the queue file is deleted at its end";
+}
+
+/* A second list arriving while the first is still open is refused and named; the first
+ * keeps every byte. */
+TEST_F(ListFaults, OverlappingListIsRefusedAndNamed)
+{
+    NPP instance = NewInstance();
+    NPStream *first = BeginStream(instance, kList);
+    WriteStream(instance, first, "http://h/a.zip\n");
+    NPStream *second = BeginStream(instance, "http://h/other.tvn");
+    WriteStream(instance, second, "http://h/z.zip\n");
+    EXPECT_TRUE(Sent("Sorry - " + kList + " is still arriving.  Not taken: http://h/other.tvn"));
+    EndStream(instance, second);
+    WriteStream(instance, first, "http://h/b.zip\n");
+    EndStream(instance, first);
+    ServeBatch(instance);
+    EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
+}
+
+/* An instance destroyed while its list arrives (the stream never ends): the cut list is
+ * removed and logged, and the next list is taken, not refused as still arriving. */
+TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
+{
+    NPP gone = NewInstance();
+    NPStream *stream = BeginStream(gone, kList);
+    WriteStream(gone, stream, "http://h/a.zip\nhttp://h/b");
+    EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(gone, nullptr));
+    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.txt"));
+    EXPECT_NE(std::string::npos, LogText().find(kList + ": the list did not arrive whole"));
+
+    NPP instance = NewInstance();
+    DeliverStream(instance, "http://h/next.tvn", "http://h/c.zip\n");
+    ServeBatch(instance);
+    EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls());
+}
