@@ -27,6 +27,7 @@ command -v wrk >/dev/null || { echo "bench_filter: wrk is missing (scripts/setup
 
 work="$(mktemp -d /tmp/velmorin-bench.XXXXXX)"
 trap 'isapi_kill; rm -rf "$work"' EXIT
+REG_VIEW="$(reg_view_of "$dll")"   # the view this build of the filter reads
 
 # A page of about 1 KiB in two folders: found as the first and as the last list entry.
 page="$(printf '<html><body>%s</body></html>\n' "$(head -c 1000 /dev/zero | tr '\0' 'x')")"
@@ -73,7 +74,7 @@ pair() {
   printf '    rounds, directory:%s\n    rounds, file:     %s\n' "$dirs" "$files"
 }
 
-echo "isapi_server + Velmorin.dll (x86_64, wine), wrk -t$threads -c$connections, $rounds rounds of ${seconds}s per URL, median requests/s"
+echo "isapi_server + Velmorin.dll ($([ "$REG_VIEW" = 32 ] && echo i686 || echo x86_64), wine), wrk -t$threads -c$connections, $rounds rounds of ${seconds}s per URL, median requests/s"
 echo "DefaultLoadFiles: $LIST"
 printf '%-44s %12s %12s %7s\n' "directory URL -> resolved file" "directory" "file" "ratio"
 pair "/first/ -> first/default.htm (1st entry)" /first/ /first/default.htm
