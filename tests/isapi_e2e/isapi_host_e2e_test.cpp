@@ -5,7 +5,7 @@
 #include "filter_list.h"
 #include "http_client.h"
 #include "isapi_filter.h"
-#include "server_process.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #define BIG_FILE_BYTES (8 << 20)
 #define DROP_AFTER_BYTES 1000
 
-static std::string ServerExe() { return WindowsPathOf(ISAPI_SERVER_EXE); }
-static std::string UrlMapFilterDll() { return WindowsPathOf(URL_MAP_TEST_FILTER); }
-static std::string LogOnlyFilterDll() { return WindowsPathOf(LOG_ONLY_TEST_FILTER); }
+static std::string ServerExe() { return WinePath(ISAPI_SERVER_EXE); }
+static std::string UrlMapFilterDll() { return WinePath(URL_MAP_TEST_FILTER); }
+static std::string LogOnlyFilterDll() { return WinePath(LOG_ONLY_TEST_FILTER); }
 
 static std::string Pattern(size_t bytes)
 {

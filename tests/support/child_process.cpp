@@ -1,5 +1,6 @@
-/* server_process.cpp - isapi_server as a child process: start, port, output, stop */
-#include "server_process.h"
+/* child_process.cpp - child processes of the end-to-end tests: start, output, stop;
+ * isapi_server's port; Windows paths and the test's drive */
+#include "child_process.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,18 +8,16 @@
 #define OUTPUT_CHUNK_BYTES 4096
 #define SERVING_MARK       "on http://127.0.0.1:"
 
-static void ReadOutput(ServerProcess *server)
+std::string WinePath(const std::string &unixPath)
 {
-    char chunk[OUTPUT_CHUNK_BYTES];
-    DWORD got = 0;
-    while (ReadFile(server->outputRead, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        std::lock_guard<std::mutex> hold(server->lock);
-        server->output.append(chunk, got);
-    }
+    std::string path = "Z:" + unixPath;
+    for (char &c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
 }
 
-/* Quotes one argument for the command line when it holds blanks. */
-static std::string Quote(const std::string &arg)
+std::string QuoteArgument(const std::string &arg)
 {
     if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
         return arg;
@@ -26,6 +25,146 @@ static std::string Quote(const std::string &arg)
     for (char c : arg)
         out += c == '"' ? std::string("\\\"") : std::string(1, c);
     return out + "\"";
+}
+
+std::string TestDriveRoot()
+{
+    static std::string root;
+    if (root.empty()) {
+        char dir[MAX_PATH] = "";
+        DWORD length = GetCurrentDirectoryA(sizeof dir, dir);
+        root = length >= 2 && dir[1] == ':' ? std::string(dir, 2) + "\\" : std::string("C:\\");
+    }
+    return root;
+}
+
+std::string OnTestDrive(const std::string &relative)
+{
+    return TestDriveRoot() + relative;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (Started())
+        Wait(0);
+}
+
+void ChildProcess::ReadOutput()
+{
+    char chunk[OUTPUT_CHUNK_BYTES];
+    DWORD got = 0;
+    while (ReadFile(outputRead_, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        std::lock_guard<std::mutex> hold(lock_);
+        output_.append(chunk, got);
+    }
+}
+
+bool ChildProcess::Start(const std::string &exe, const std::vector<std::string> &args, std::string *error)
+{
+    SECURITY_ATTRIBUTES inherit = {};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    HANDLE stdinRead = nullptr, outputWrite = nullptr;
+    if (!CreatePipe(&stdinRead, &stdinWrite_, &inherit, 0)) {
+        *error = "CreatePipe failed: error " + std::to_string(GetLastError());
+        return false;
+    }
+    if (!CreatePipe(&outputRead_, &outputWrite, &inherit, 0)) {
+        *error = "CreatePipe failed: error " + std::to_string(GetLastError());
+        CloseHandle(stdinRead);
+        CloseHandle(stdinWrite_);
+        stdinWrite_ = nullptr;
+        return false;
+    }
+    SetHandleInformation(stdinWrite_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outputRead_, HANDLE_FLAG_INHERIT, 0);
+
+    std::string command = QuoteArgument(exe);
+    for (const std::string &arg : args)
+        command += " " + QuoteArgument(arg);
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = stdinRead;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = outputWrite;
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                  &process_);
+    DWORD startError = GetLastError();
+    CloseHandle(stdinRead);
+    CloseHandle(outputWrite);
+    if (!started) {
+        *error = "CreateProcessA(" + command + ") failed: error " + std::to_string(startError);
+        CloseHandle(stdinWrite_);
+        CloseHandle(outputRead_);
+        stdinWrite_ = outputRead_ = nullptr;
+        process_ = PROCESS_INFORMATION();
+        return false;
+    }
+    reader_ = std::thread(&ChildProcess::ReadOutput, this);
+    return true;
+}
+
+std::string ChildProcess::Output()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return output_;
+}
+
+void ChildProcess::CloseInput()
+{
+    if (stdinWrite_ != nullptr) {
+        CloseHandle(stdinWrite_);
+        stdinWrite_ = nullptr;
+    }
+}
+
+bool ChildProcess::Ended(DWORD ms)
+{
+    return !Started() || WaitForSingleObject(process_.hProcess, ms) == WAIT_OBJECT_0;
+}
+
+int ChildProcess::Wait(DWORD ms, bool *timedOut)
+{
+    if (!Started())
+        return -1;
+    DWORD code = (DWORD)-1;
+    bool late = WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0;
+    if (late) {
+        TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, SERVER_STOP_WAIT_MS);
+    } else {
+        GetExitCodeProcess(process_.hProcess, &code);
+    }
+    if (timedOut != nullptr)
+        *timedOut = late;
+    CloseInput();
+    if (reader_.joinable())
+        reader_.join();
+    CloseHandle(outputRead_);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    outputRead_ = nullptr;
+    process_ = PROCESS_INFORMATION();
+    return (int)code;
+}
+
+ChildRun RunChild(const std::string &exe, const std::vector<std::string> &args, DWORD timeoutMs)
+{
+    ChildRun run = {};
+    ChildProcess child;
+    std::string error;
+    if (!child.Start(exe, args, &error)) {
+        run.exitCode = (DWORD)-1;
+        run.output = error;
+        return run;
+    }
+    run.exitCode = (DWORD)child.Wait(timeoutMs, &run.timedOut);
+    run.output = child.Output();
+    return run;
 }
 
 /* The port of the "serving" line, or 0 while there is none. */
@@ -44,50 +183,19 @@ static unsigned short FindPort(const std::string &output)
 bool StartServer(const std::string &exe, const std::vector<std::string> &args, ServerProcess *server,
                  std::string *error)
 {
-    SECURITY_ATTRIBUTES inherit = {};
-    inherit.nLength = sizeof inherit;
-    inherit.bInheritHandle = TRUE;
-    HANDLE stdinRead = nullptr, outputWrite = nullptr;
-    if (!CreatePipe(&stdinRead, &server->stdinWrite, &inherit, 0) ||
-        !CreatePipe(&server->outputRead, &outputWrite, &inherit, 0)) {
-        *error = "CreatePipe failed: error " + std::to_string(GetLastError());
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--port", "0", "--stop-on-eof"});
+    server->port = 0;
+    if (!server->child.Start(exe, all, error))
         return false;
-    }
-    SetHandleInformation(server->stdinWrite, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(server->outputRead, HANDLE_FLAG_INHERIT, 0);
-
-    std::string command = Quote(exe);
-    for (const std::string &arg : args)
-        command += " " + Quote(arg);
-    command += " --port 0 --stop-on-eof";
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back('\0');
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = stdinRead;
-    startup.hStdOutput = outputWrite;
-    startup.hStdError = outputWrite;
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                  &server->process);
-    DWORD startError = GetLastError();
-    CloseHandle(stdinRead);
-    CloseHandle(outputWrite);
-    if (!started) {
-        *error = "CreateProcessA(" + command + ") failed: error " + std::to_string(startError);
-        return false;
-    }
-    server->reader = std::thread(ReadOutput, server);
-
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SERVER_START_WAIT_MS);
     while (std::chrono::steady_clock::now() < deadline) {
-        unsigned short port = FindPort(ServerOutput(server));
+        unsigned short port = FindPort(server->child.Output());
         if (port != 0) {
             server->port = port;
             return true;
         }
-        if (WaitForSingleObject(server->process.hProcess, 50) == WAIT_OBJECT_0)
+        if (server->child.Ended(50))
             break;
     }
     StopServer(server);
@@ -97,38 +205,14 @@ bool StartServer(const std::string &exe, const std::vector<std::string> &args, S
 
 int StopServer(ServerProcess *server)
 {
-    if (server->process.hProcess == nullptr)
+    server->port = 0;
+    if (!server->child.Started())
         return -1;
-    if (server->stdinWrite != nullptr) {
-        CloseHandle(server->stdinWrite);
-        server->stdinWrite = nullptr;
-    }
-    DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(server->process.hProcess, SERVER_STOP_WAIT_MS) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(server->process.hProcess, &code);
-    } else {
-        TerminateProcess(server->process.hProcess, 99);
-        WaitForSingleObject(server->process.hProcess, SERVER_STOP_WAIT_MS);
-        code = (DWORD)-1;
-    }
-    if (server->reader.joinable())
-        server->reader.join();
-    CloseHandle(server->outputRead);
-    CloseHandle(server->process.hProcess);
-    CloseHandle(server->process.hThread);
-    server->outputRead = nullptr;
-    server->process = PROCESS_INFORMATION();
-    return (int)code;
+    server->child.CloseInput();
+    return server->child.Wait(SERVER_STOP_WAIT_MS);
 }
 
 std::string ServerOutput(ServerProcess *server)
 {
-    std::lock_guard<std::mutex> hold(server->lock);
-    return server->output;
-}
-
-ServerProcess::~ServerProcess()
-{
-    if (process.hProcess != nullptr)
-        StopServer(this);
+    return server->child.Output();
 }
