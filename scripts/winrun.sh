@@ -24,6 +24,9 @@ LETTERS=(d e f g h i j k l m n o p q r s t u v w x y)
 # The owner's process id of a link target ".../winrun.PID.XXXXXX/drive", or nothing.
 owner_pid() { sed -n 's|.*/winrun\.\([0-9][0-9]*\)\.[A-Za-z0-9]*/drive$|\1|p' <<<"$1"; }
 
+# Whether process PID still runs (a zombie, killed but not yet reaped, does not).
+running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null; }
+
 # Removes drive links and owner folders of runs that have ended, and dangling links.
 sweep() {
   local l link target pid dir
@@ -33,7 +36,7 @@ sweep() {
     target="$(readlink "$link")"
     pid="$(owner_pid "$target")"
     if [ -n "$pid" ]; then
-      kill -0 "$pid" 2>/dev/null || rm -f "$link"
+      running "$pid" || rm -f "$link"
     elif [ ! -e "$link" ]; then
       rm -f "$link"
     fi
@@ -41,7 +44,7 @@ sweep() {
   for dir in "$owners"/winrun.[0-9]*.*; do
     [ -d "$dir" ] || continue
     pid="$(owner_pid "$dir/drive")"
-    [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && rm -rf "$dir"
+    [ -n "$pid" ] && ! running "$pid" && rm -rf "$dir"
   done
   return 0
 }
@@ -96,7 +99,8 @@ if [ -n "$drive" ]; then
   for i in "${!LETTERS[@]}"; do [ "${LETTERS[$i]}" = "$want" ] && start=$i; done
   for ((n = 0; n < ${#LETTERS[@]}; n++)); do
     l="${LETTERS[$(((start + n) % ${#LETTERS[@]}))]}"
-    if ln -s "$owner/drive" "$devices/$l:" 2>/dev/null; then link="$devices/$l:"; break; fi
+    # -T: a taken letter (a link to a folder) fails, instead of getting a link inside it.
+    if ln -sT "$owner/drive" "$devices/$l:" 2>/dev/null; then link="$devices/$l:"; break; fi
   done
   [ -n "$link" ] || { echo "winrun: no free drive letter in $devices" >&2; exit 3; }
   cd "$owner/drive/"
