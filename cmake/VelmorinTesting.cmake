@@ -52,3 +52,17 @@ function(velmorin_add_script_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
 endfunction()
+
+# velmorin_add_i686_export_check(NAME TARGET KIT_PATH LIST)
+# Checks the export table of the i686 kit's DLL of TARGET against LIST ("ordinal name" per
+# line) with tests/support/check_exports.sh: the i686 build checks its own DLL, the x86_64
+# build the one at KIT_PATH in the kit build VELMORIN_KIT_BUILD (no emulator needed).
+function(velmorin_add_i686_export_check name target kit_path list)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_dll "${VELMORIN_KIT_BUILD}/${kit_path}")
+  else()
+    set(_dll $<TARGET_FILE:${target}>)
+  endif()
+  velmorin_add_script_test(${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/check_exports.sh ${_dll} i686 ${list})
+endfunction()

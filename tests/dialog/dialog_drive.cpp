@@ -263,12 +263,3 @@ DWORD WaitForExit(HANDLE process)
         GetExitCodeProcess(process, &code);
     return code;
 }
-
-std::string WindowsPath(const std::string &unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}

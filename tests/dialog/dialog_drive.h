@@ -96,7 +96,4 @@ bool WaitForFocus(HWND hwnd, HWND expected);
 /* Waits for the process to end; returns its exit code, or STILL_ACTIVE after the wait. */
 DWORD WaitForExit(HANDLE process);
 
-/* The Windows path of a file of this machine (Wine shows the root as drive Z:). */
-std::string WindowsPath(const std::string &unixPath);
-
 #endif /* DIALOG_DRIVE_H */
