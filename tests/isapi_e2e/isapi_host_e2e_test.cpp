@@ -208,7 +208,7 @@ TEST_F(HostE2E, TurnsFilterFaultsAndAnswersIntoStatuses)
         HttpAnswer a = HttpGet(server->port, c.first);
         EXPECT_EQ(c.second, a.status) << "target: " << c.first << " " << a.error;
     }
-    EXPECT_NE(std::string::npos, ServerOutput(server).find("wrote past the 260-byte path buffer"));
+    EXPECT_TRUE(WaitForServerOutput(server, "wrote past the 260-byte path buffer")) << ServerOutput(server);
     EXPECT_EQ(200, HttpGet(server->port, "/docs/page.htm").status) << "server no longer serves";
 }
 

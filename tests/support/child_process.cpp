@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #define OUTPUT_CHUNK_BYTES 4096
+#define OUTPUT_POLL_MS     20   /* how often the pipe is looked at while the child is silent */
 #define SERVING_MARK       "on http://127.0.0.1:"
 
 std::string WinePath(const std::string &unixPath)
@@ -49,13 +50,30 @@ ChildProcess::~ChildProcess()
         Wait(0);
 }
 
+/* Reads what the child writes until it has ended and its pipe holds nothing more. The end
+ * of the child, not the end of the pipe, decides: a Wine program the child started (the
+ * desktop process, which outlives it) may hold the pipe's write end open for long. */
 void ChildProcess::ReadOutput()
 {
     char chunk[OUTPUT_CHUNK_BYTES];
-    DWORD got = 0;
-    while (ReadFile(outputRead_, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        std::lock_guard<std::mutex> hold(lock_);
-        output_.append(chunk, got);
+    for (;;) {
+        DWORD ready = 0, got = 0;
+        if (!PeekNamedPipe(outputRead_, nullptr, 0, nullptr, &ready, nullptr))
+            return; /* every write end is closed */
+        if (ready > 0) {
+            if (!ReadFile(outputRead_, chunk, ready < sizeof chunk ? ready : sizeof chunk, &got, nullptr) ||
+                got == 0)
+                return;
+            std::lock_guard<std::mutex> hold(lock_);
+            output_.append(chunk, got);
+            continue;
+        }
+        /* Nothing to read: wait for the child's end, looking at the pipe every few ms. */
+        if (WaitForSingleObject(process_.hProcess, OUTPUT_POLL_MS) == WAIT_OBJECT_0) {
+            if (PeekNamedPipe(outputRead_, nullptr, 0, nullptr, &ready, nullptr) && ready > 0)
+                continue; /* what it wrote just before it ended */
+            return;
+        }
     }
 }
 
@@ -215,4 +233,14 @@ int StopServer(ServerProcess *server)
 std::string ServerOutput(ServerProcess *server)
 {
     return server->child.Output();
+}
+
+bool WaitForServerOutput(ServerProcess *server, const std::string &text)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SERVER_START_WAIT_MS);
+    while (ServerOutput(server).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= deadline || server->child.Ended(OUTPUT_POLL_MS))
+            return ServerOutput(server).find(text) != std::string::npos;
+    }
+    return true;
 }

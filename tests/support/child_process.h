@@ -92,4 +92,8 @@ int StopServer(ServerProcess *server);
 /* Returns a copy of what the server printed so far. */
 std::string ServerOutput(ServerProcess *server);
 
+/* Waits until the server has printed text (a line it prints while it handles a request
+ * comes after the answer); false when it ends first or SERVER_START_WAIT_MS pass. */
+bool WaitForServerOutput(ServerProcess *server, const std::string &text);
+
 #endif /* CHILD_PROCESS_H */
