@@ -1,9 +1,27 @@
-# velmorin_add_gtest(NAME SOURCES src... [LIBS lib...] [DRIVE X:] [TIMEOUT s])
-# One GoogleTest program = one CTest entry, started through wine64 (the emulator).
-# DRIVE maps that drive letter to a fresh temporary folder and starts the test there,
-# so root-relative paths ("\status.txt") never touch the machine's own root.
+# velmorin_add_gtest(NAME SOURCES src... [LIBS lib...] [DRIVE X:] [LOCKS name...] [TIMEOUT s])
+# One GoogleTest program = one CTest entry, started through Wine by scripts/winrun.sh (the
+# build's emulator), in the i686 and in the x86_64 build alike.
+#
+# The tests run side by side (ctest -j2), so each program gets alone what it writes:
+#
+# - DRIVE X: gives the program a drive of its own: winrun.sh maps a free drive letter of the
+#   prefix (X: when it is free, else the next free one) to a fresh temporary folder and
+#   starts the program in its root, so root-relative paths ("\status.txt") land there. The
+#   letter is taken atomically, so two programs never share one, and the link and the folder
+#   go when the program ends (or, after a killed run, when the next winrun.sh starts).
+#   Rule: a test program never names its drive letter; it finds it from its current
+#   directory (TestDriveRoot() of tests/support), since it may get another than X:.
+# - Temporary files go below the current directory (the drive above) or into a folder
+#   named after the process id, never into a fixed shared folder.
+# - What cannot be private is declared with LOCKS, as CTest resource locks; tests holding
+#   the same lock never run at the same time. The locks in use:
+#     registry - writes the filter's key (HKLM\SOFTWARE\Felmo\Velmorin) or the web
+#                service's key (HKLM\SYSTEM\CurrentControlSet\Services\W3SVC);
+#     desktop  - shows top-level windows (they take the activation) or needs the keyboard
+#                focus to stay in its own windows.
+#   A test that uses one of these without declaring it is a fault of that test.
 function(velmorin_add_gtest name)
-  cmake_parse_arguments(T "" "DRIVE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DRIVE;TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
@@ -14,5 +32,37 @@ function(velmorin_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}"
+                       LABELS ${CMAKE_SYSTEM_PROCESSOR})
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+endfunction()
+
+# velmorin_add_script_test(NAME [LOCKS name...] [TIMEOUT s] COMMAND cmd args...)
+# A test run by a script of this machine (bash), with the same labels and locks.
+function(velmorin_add_script_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "LOCKS;COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND ${T_COMMAND})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${CMAKE_SYSTEM_PROCESSOR})
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+endfunction()
+
+# velmorin_add_i686_export_check(NAME TARGET KIT_PATH LIST)
+# Checks the export table of the i686 kit's DLL of TARGET against LIST ("ordinal name" per
+# line) with tests/support/check_exports.sh: the i686 build checks its own DLL, the x86_64
+# build the one at KIT_PATH in the kit build VELMORIN_KIT_BUILD (no emulator needed).
+function(velmorin_add_i686_export_check name target kit_path list)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(_dll "${VELMORIN_KIT_BUILD}/${kit_path}")
+  else()
+    set(_dll $<TARGET_FILE:${target}>)
+  endif()
+  velmorin_add_script_test(${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/check_exports.sh ${_dll} i686 ${list})
 endfunction()

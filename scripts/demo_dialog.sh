@@ -3,7 +3,8 @@
 # holds Velmorin.dll, filled in as an administrator would (typed into its fields, OK pressed,
 # the restart notice answered), the registry values it wrote shown, then isapi_server
 # started again and asked for folders, to show the filter following the new settings.
-# The x86_64 builds are used: the shipped i686 ones cannot run here.
+# The shipped i686 builds run (VELMORIN_DEMO_BUILD=x64 shows the 64-bit ones); the registry
+# is read in the view they use (/reg:32 for i686: HKLM\SOFTWARE\WOW6432Node\...).
 #   scripts/demo_dialog.sh [--screenshot FILE.png]   (FILE gets a picture of the filled dialog)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -14,7 +15,7 @@ if [ "${1:-}" = "--screenshot" ]; then shot="$(realpath -m "$2")"; shift 2; fi
 # Always a display of our own: the dialog never pops up on a real screen.
 if [ -z "${DEMO_DIALOG_ON_XVFB:-}" ]; then
   [ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
-  "$REPO_ROOT/scripts/build.sh" x64 --target VelmorinCfg cfg_drive isapi_server Velmorin >/dev/null
+  "$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target VelmorinCfg cfg_drive isapi_server Velmorin >/dev/null
   args=(); [ -n "$shot" ] && args=(--screenshot "$shot")
   exec env DEMO_DIALOG_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${args[@]}"
 fi
@@ -23,11 +24,11 @@ fi
 # running from a script before us (without a display) would leave the dialog none.
 timeout 60 "$WINESERVER" -w || true
 
-X64="$BUILD_ROOT/x64"
 SETTINGS_KEY='HKLM\SOFTWARE\Felmo\Velmorin\Parameters'
 SERVER_KEY='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
-DRIVE="$X64/tests/dialog/cfg_drive.exe"
+DRIVE="$DEMO_BUILD/tests/dialog/cfg_drive.exe"
 source "$REPO_ROOT/hosts/isapi_server/server_control.sh"
+REG_VIEW="$(reg_view_of "$DEMO_BUILD/config_dialog/VelmorinCfg.exe")"
 
 # The server's drive C: of the prefix gets the kit folder, as an administrator unpacks it,
 # and a copy of the sample site as the web root; both go again at the end.
@@ -44,18 +45,18 @@ cleanup() {
 trap cleanup EXIT
 rm -rf "$kit" "$inetpub"
 mkdir -p "$kit" "$inetpub"
-cp "$X64/config_dialog/VelmorinCfg.exe" "$X64/filter/Velmorin.dll" "$kit/"
+cp "$DEMO_BUILD/config_dialog/VelmorinCfg.exe" "$DEMO_BUILD/filter/Velmorin.dll" "$kit/"
 cp -r "$REPO_ROOT/hosts/isapi_server/sample_site" "$inetpub/wwwroot"
 
 # reg query prints its own complaint on stdout when a key is missing.
 show_registry() {
   local out
-  if out="$("$WINE" reg query "$SETTINGS_KEY" 2>/dev/null)"; then
+  if out="$(reg_in_view query "$SETTINGS_KEY" 2>/dev/null)"; then
     echo "$out" | tr -d '\r' | sed '/^$/d'
   else
     echo "(no key $SETTINGS_KEY)"
   fi
-  if out="$("$WINE" reg query "$SERVER_KEY" /v "Filter DLLs" 2>/dev/null)"; then
+  if out="$(reg_in_view query "$SERVER_KEY" /v "Filter DLLs" 2>/dev/null)"; then
     echo "$out" | tr -d '\r' | sed '/^$/d'
   else
     echo "(no value Filter DLLs under $SERVER_KEY)"
@@ -63,8 +64,8 @@ show_registry() {
 }
 
 echo "== registry before: a server where the filter was never set up"
-"$WINE" reg delete "$SETTINGS_KEY" /f >/dev/null 2>&1 || true
-"$WINE" reg delete "$SERVER_KEY" /v "Filter DLLs" /f >/dev/null 2>&1 || true
+reg_in_view delete "$SETTINGS_KEY" /f >/dev/null 2>&1 || true
+reg_in_view delete "$SERVER_KEY" /v "Filter DLLs" /f >/dev/null 2>&1 || true
 show_registry
 
 # Without a window manager Wine draws the dialog's caption and frame itself.
@@ -90,12 +91,12 @@ dialog_pid=""
 echo "VelmorinCfg exit code: $rc"
 
 echo
-echo "== registry after OK"
+echo "== registry after OK ($DEMO_BUILD_NAME dialog: /reg:$REG_VIEW view)"
 show_registry
 
 echo
 echo "== isapi_server restarted, as the notice asks; it loads the filters listed in Filter DLLs"
-isapi_start "$work" "$X64/hosts/isapi_server/isapi_server.exe" --root 'C:\InetPub\wwwroot' || true
+isapi_start "$work" "$DEMO_BUILD/hosts/isapi_server/isapi_server.exe" --root 'C:\InetPub\wwwroot' || true
 cat "$work/server.out"
 [ -n "$ISAPI_PORT" ] || { echo "demo_dialog: the server did not start" >&2; exit 1; }
 show_directory_requests /withindex/ /withdefault/ /neither/

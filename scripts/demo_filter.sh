@@ -3,14 +3,14 @@
 # "Filter DLLs" written to the registry of the project's Wine prefix as an administrator
 # would, the sample site served on 127.0.0.1, its three folders requested over HTTP with
 # curl, the answers and the filter's log printed, the server stopped cleanly.
-# The x86_64 build of the filter is used: the shipped i686 one cannot run here.
+# The shipped i686 build runs (hosts built i686 too); VELMORIN_DEMO_BUILD=x64 shows the
+# 64-bit one. Settings go to the registry view the filter reads (/reg:32 for i686).
 #   scripts/demo_filter.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-X64="$BUILD_ROOT/x64"
-SERVER="$X64/hosts/isapi_server/isapi_server.exe"
-DLL="$X64/filter/Velmorin.dll"
+SERVER="$DEMO_BUILD/hosts/isapi_server/isapi_server.exe"
+DLL="$DEMO_BUILD/filter/Velmorin.dll"
 SITE="$REPO_ROOT/hosts/isapi_server/sample_site"
 SETTINGS_KEY='HKLM\SOFTWARE\Felmo\Velmorin\Parameters'
 SERVER_KEY='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
@@ -18,7 +18,8 @@ SERVER_KEY='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
 source "$REPO_ROOT/hosts/isapi_server/server_control.sh"
 
 [ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
-"$REPO_ROOT/scripts/build.sh" x64 --target isapi_server Velmorin >/dev/null
+"$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target isapi_server Velmorin >/dev/null
+REG_VIEW="$(reg_view_of "$DLL")"
 
 work="$(mktemp -d /tmp/velmorin-demo.XXXXXX)"
 log="$work/filter.log"
@@ -28,13 +29,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "== registry, as the administrator sets it"
+echo "== registry, as the administrator sets it ($DEMO_BUILD_NAME filter: /reg:$REG_VIEW view)"
 reg_set_sz "$SETTINGS_KEY" DefaultLoadFiles "default.htm;default.html;index.htm;index.html"
 reg_set_sz "$SETTINGS_KEY" LogFile "$(winpath "$log")"
 reg_set_sz "$SETTINGS_KEY" NotFoundPage "$(winpath "$SITE/notfound.htm")"
 reg_set_sz "$SERVER_KEY" "Filter DLLs" ",$(winpath "$DLL")"
-"$WINE" reg query "$SETTINGS_KEY" | tr -d '\r' | sed '/^$/d'
-"$WINE" reg query "$SERVER_KEY" /v "Filter DLLs" | tr -d '\r' | sed '/^$/d'
+reg_in_view query "$SETTINGS_KEY" | tr -d '\r' | sed '/^$/d'
+reg_in_view query "$SERVER_KEY" /v "Filter DLLs" | tr -d '\r' | sed '/^$/d'
 
 echo
 echo "== isapi_server on the sample site ($SITE)"

@@ -3,22 +3,22 @@
 # Velmorin.dll answering the folder URL with its listing page): a download list opened in
 # list mode, then the listing page in page mode with three boxes ticked, "ADD TO BATCH"
 # and "BATCH DOWNLOAD" pressed. Prints each download folder, the console lines, the
-# activity log and where the window pictures are. Each run gets a drive X: of its own.
-# The x86_64 builds are used: the shipped i686 ones cannot run here.
+# activity log and where the window pictures are. Each run gets a drive of its own (X: when
+# free). The shipped i686 builds run (VELMORIN_DEMO_BUILD=x64 shows the 64-bit ones).
 #   scripts/demo_plugin.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 source "$REPO_ROOT/hosts/isapi_server/server_control.sh"
 source "$REPO_ROOT/hosts/plugin_browser/plugin_site.sh"
 
-X64="$BUILD_ROOT/x64"
-BROWSER="$X64/hosts/plugin_browser/plugin_browser.exe"
-SERVER="$X64/hosts/isapi_server/isapi_server.exe"
-FILTER="$X64/filter/Velmorin.dll"
-PLUGINS="$X64/plugin"
+BROWSER="$DEMO_BUILD/hosts/plugin_browser/plugin_browser.exe"
+SERVER="$DEMO_BUILD/hosts/isapi_server/isapi_server.exe"
+FILTER="$DEMO_BUILD/filter/Velmorin.dll"
+PLUGINS="$DEMO_BUILD/plugin"
 
 [ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
-"$REPO_ROOT/scripts/build.sh" x64 --target plugin_browser isapi_server NPTORV32 Velmorin >/dev/null
+"$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target plugin_browser isapi_server NPTORV32 Velmorin >/dev/null
+REG_VIEW="$(reg_view_of "$FILTER")"
 
 work="$BUILD_ROOT/demo_plugin"
 rm -rf "$work"; mkdir -p "$work/site"

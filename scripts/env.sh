@@ -9,3 +9,6 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 KIT_DIR="$BUILD_ROOT/kit"
+# The build the demos run: the shipped 32-bit kit (i686) unless VELMORIN_DEMO_BUILD=x64.
+DEMO_BUILD_NAME="${VELMORIN_DEMO_BUILD:-i686}"
+DEMO_BUILD="$BUILD_ROOT/$DEMO_BUILD_NAME"

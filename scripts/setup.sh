@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# setup.sh - installs every Debian package the project needs (only what is missing)
-# and creates the project's Wine prefix. Safe to run again; quick when all is there.
+# setup.sh - installs every Debian package the project needs (only what is missing), with
+# Wine's 32-bit part (wine32:i386, after adding the i386 architecture), and creates the
+# project's Wine prefix, or repairs one made before wine32 was there (its syswow64 is
+# empty). Safe to run again; quick when all is there.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -8,19 +10,27 @@ PACKAGES=(
   cmake make googletest
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth x11-utils imagemagick
+  wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
   libboost-dev curl wrk wget zip unzip chromium fonts-wine
+  jasmin-sable default-jdk-headless
 )
 
+SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (for wine32:i386)"
+  $SUDO dpkg --add-architecture i386
+  $SUDO apt-get update -qq
+  updated=1
+fi
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
+  [ "$updated" = 1 ] || $SUDO apt-get update -qq
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 
@@ -33,6 +43,21 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
   "$WINESERVER" -w
+fi
+# A prefix made before wine32 was installed has no 32-bit system folder: update it, and
+# make it anew when that does not fill it.
+if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+  echo "setup: the Wine prefix has an empty syswow64 (made without wine32): updating it"
+  "$WINE" wineboot -u >/dev/null 2>&1 </dev/null || true
+  "$WINESERVER" -w
+  if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    echo "setup: making the Wine prefix anew"
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+    "$WINESERVER" -w
+  fi
 fi
 
 # Wine's own fonts (MS Sans Serif of the dialogs, Tahoma, Marlett of the caption buttons):

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# test.sh - the whole test command: installs what is missing, builds the i686 kit and the
-# x86_64 test build, runs every test program under wine64 on a virtual display, and leaves
-# the kit in build/kit/ and build/velmorin-kit.zip.
+# test.sh - the whole test command: installs what is missing (scripts/setup.sh: packages,
+# wine32, the Wine prefix), checks first whether this machine can run 32-bit programs,
+# builds both builds (i686: the shipped kit, x86_64: the kit's x64\ folder; each with its
+# tests, hosts and benchmarks), packs the kit into build/kit/ and build/velmorin-kit.zip,
+# then runs the i686 suite and the x86_64 suite on a virtual display, each with ctest -j2,
+# and ends with one summary line for both.
+#   scripts/test.sh [ctest options, e.g. -R NAME]
+# On a machine that cannot run 32-bit programs the check names what is missing and how to
+# fix it; the i686 tests are then reported as not run (never as passed), the x86_64 suite
+# runs alone, and the exit code is 1.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 "$REPO_ROOT/scripts/setup.sh"
+echo "==== 32-bit check"
+suites=(i686 x64)
+if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
+  suites=(--not-run i686 x64)
+fi
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
 
-# No persistent wineserver: Wine's helper processes (services, desktop) inherit the output
-# pipe of the test that started them, and CTest waits for that pipe until they end, which
-# they only do when the wineserver goes away after the last program.
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$BUILD_ROOT/x64" --output-on-failure "$@"
+xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@"

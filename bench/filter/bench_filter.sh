@@ -39,6 +39,7 @@ done
 work="/tmp/velmorin-bench-$$"
 mkdir -p "$work" || exit 2
 trap 'isapi_kill; rm -rf "$work"' EXIT
+REG_VIEW="$(reg_view_of "$dll")"   # the view this build of the filter reads
 
 # A page of about 1 KiB in two folders: found as the first and as the last list entry.
 page="$(printf '<html><body>%s</body></html>\n' "$(head -c 1000 /dev/zero | tr '\0' 'x')")"
@@ -87,7 +88,7 @@ run_http() {
   fi
   base="http://127.0.0.1:$ISAPI_PORT"
 
-  echo "isapi_server + Velmorin.dll (x86_64, wine), wrk -t$threads -c$connections, $rounds rounds of ${seconds}s per URL, median requests/s"
+  echo "isapi_server + Velmorin.dll ($([ "$REG_VIEW" = 32 ] && echo i686 || echo x86_64), wine), wrk -t$threads -c$connections, $rounds rounds of ${seconds}s per URL, median requests/s"
   echo "DefaultLoadFiles: $LIST"
   printf '%-44s %12s %12s %7s\n' "directory URL -> resolved file" "directory" "file" "ratio"
   pair "/first/ -> first/default.htm (1st entry)" /first/ /first/default.htm

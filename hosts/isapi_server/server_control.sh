@@ -1,14 +1,40 @@
 # server_control.sh - sourced by the scripts that run isapi_server in the background (the
 # demo, the benchmark): set registry values in the prefix, start the server on a free port,
 # learn the port, stop it the clean way by closing its standard input. Source scripts/env.sh
-# first ($WINE, $WINEPREFIX).
+# first ($WINE, $WINEPREFIX). Registry values go to the view of the program under test
+# (REG_VIEW, see reg_view_of).
 
 # Windows path of a path here: wine sees the whole file system as drive Z:.
 winpath() { local p="$1"; echo "Z:${p//\//\\}"; }
 
-# reg_set_sz KEY NAME DATA - stores DATA as REG_SZ, as an administrator does with reg.exe.
+# reg_view_of FILE - the registry view the program FILE (an .exe or .dll of ours) reads:
+# 32 for an i686 build, 64 for an x86_64 build, from the machine field of its PE header.
+# On 64-bit Windows, and in Wine's prefix, a 32-bit program's HKLM\SOFTWARE\... is
+# HKLM\SOFTWARE\WOW6432Node\...; HKLM\SYSTEM\... is one for both.
+reg_view_of() {
+  local pe machine
+  pe="$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')"
+  machine="$(od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' ')"
+  case "$machine" in
+    014c) echo 32 ;;
+    8664) echo 64 ;;
+    *) echo "reg_view_of: $1 is neither an i686 nor an x86_64 program (machine $machine)" >&2; return 1 ;;
+  esac
+}
+
+# The view the helpers below write and read: set REG_VIEW="$(reg_view_of PROGRAM)" for the
+# program under test first (default 64).
+REG_VIEW="${REG_VIEW:-64}"
+
+# reg_set_sz KEY NAME DATA - stores DATA as REG_SZ, as an administrator does with reg.exe,
+# in the registry view REG_VIEW.
 reg_set_sz() {
-  "$WINE" reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null
+  "$WINE" reg add "$1" /v "$2" /t REG_SZ /d "$3" /f /reg:"$REG_VIEW" >/dev/null
+}
+
+# reg_in_view ARGS... - reg.exe (query, delete, add) on the registry view REG_VIEW.
+reg_in_view() {
+  "$WINE" reg "$@" /reg:"$REG_VIEW"
 }
 
 # isapi_start WORKDIR EXE ARGS... - starts EXE with ARGS plus "--port 0 --stop-on-eof",

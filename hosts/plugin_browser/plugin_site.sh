@@ -27,7 +27,8 @@ plugin_site_make() {
     "$base" "$base" >"$site/lists/sample.tvn"
 }
 
-# plugin_site_settings - the filter's default page list, so that /files/ answers index.htm.
+# plugin_site_settings - the filter's default page list, so that /files/ answers index.htm
+# (in the registry view REG_VIEW of the filter in use).
 plugin_site_settings() {
   reg_set_sz 'HKLM\SOFTWARE\Felmo\Velmorin\Parameters' DefaultLoadFiles "index.htm"
   reg_set_sz 'HKLM\SOFTWARE\Felmo\Velmorin\Parameters' LogFile ""
@@ -35,9 +36,13 @@ plugin_site_settings() {
 }
 
 # plugin_browse DRIVEDIR BROWSER PLUGINSDIR ARGS... - runs plugin_browser with the plug-ins
-# of PLUGINSDIR on drive X: mapped to DRIVEDIR (where "\download\" and "\status.txt" land).
+# of PLUGINSDIR on a drive of its own (X: when free) mapped to DRIVEDIR (where "\download\"
+# and "\status.txt" land).
+# The browser does not get the write end of the server's stop pipe (file descriptor 3 of
+# isapi_start): a Wine program it starts (the desktop process) could hold it open and the
+# server would never be told to stop.
 plugin_browse() {
   local drive="$1" browser="$2" plugins="$3"; shift 3
   mkdir -p "$drive"
-  "$REPO_ROOT/scripts/winrun.sh" --drive X: "$drive" "$browser" --plugins "$(winpath "$plugins")" "$@"
+  "$REPO_ROOT/scripts/winrun.sh" --drive X: "$drive" "$browser" --plugins "$(winpath "$plugins")" "$@" 3>&-
 }

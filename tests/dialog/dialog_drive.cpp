@@ -234,6 +234,15 @@ HWND FocusedWindow(HWND hwnd)
     return info.hwndFocus;
 }
 
+/* Returns once the thread that runs hwnd is back in its message loop: a message sent from
+ * another thread is handled only there, so the answer comes after the message the thread
+ * was handling when it was sent (with everything that one sent within the thread). */
+static bool WaitForThreadIdle(HWND hwnd)
+{
+    DWORD_PTR ignored = 0;
+    return SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_WINDOW_MS, &ignored) != 0;
+}
+
 bool WaitForFocus(HWND hwnd, HWND expected)
 {
     DWORD start = GetTickCount();
@@ -242,7 +251,9 @@ bool WaitForFocus(HWND hwnd, HWND expected)
             return false;
         Sleep(POLL_MS);
     }
-    return true;
+    /* The focus moves in the middle of the key's handling, before the focus messages that
+     * follow (WM_KILLFOCUS, WM_SETFOCUS: the buttons' default frame) are handled. */
+    return WaitForThreadIdle(hwnd) && FocusedWindow(hwnd) == expected;
 }
 
 DWORD WaitForExit(HANDLE process)
@@ -251,13 +262,4 @@ DWORD WaitForExit(HANDLE process)
     if (WaitForSingleObject(process, WAIT_WINDOW_MS) == WAIT_OBJECT_0)
         GetExitCodeProcess(process, &code);
     return code;
-}
-
-std::string WindowsPath(const std::string &unixPath)
-{
-    std::string path = "Z:" + unixPath;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
 }

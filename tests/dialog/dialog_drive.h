@@ -89,13 +89,11 @@ void PostAltKey(HWND hwnd, char letter);
 /* The window that has the keyboard focus in the thread that runs hwnd. */
 HWND FocusedWindow(HWND hwnd);
 
-/* Waits until the focus in hwnd's thread is on expected; false after WAIT_WINDOW_MS. */
+/* Waits until the focus in hwnd's thread is on expected and that thread has finished
+ * handling the move (the focus messages included); false after WAIT_WINDOW_MS. */
 bool WaitForFocus(HWND hwnd, HWND expected);
 
 /* Waits for the process to end; returns its exit code, or STILL_ACTIVE after the wait. */
 DWORD WaitForExit(HANDLE process);
-
-/* The Windows path of a file of this machine (Wine shows the root as drive Z:). */
-std::string WindowsPath(const std::string &unixPath);
 
 #endif /* DIALOG_DRIVE_H */

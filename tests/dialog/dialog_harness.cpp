@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "reg_fixture.h"
 
 /* Before any test: the program's windows are Wine's own to manage. */
@@ -16,7 +17,7 @@ static ::testing::Environment *const unmanagedDialogWindows =
 
 DialogProcess::DialogProcess(const char *workDir) : info_(), started_(false)
 {
-    std::string exe = WindowsPath(VELMORIN_CFG_EXE);
+    std::string exe = WinePath(VELMORIN_CFG_EXE);
     std::string commandLine = "\"" + exe + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -1,4 +1,4 @@
-/* e2e_env.cpp - site files, registry values and path conversion for the end-to-end tests */
+/* e2e_env.cpp - site files and registry values for the end-to-end tests */
 #include "e2e_env.h"
 
 #include <windows.h>
@@ -6,14 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-std::string WindowsPathOf(const std::string &unixPath)
-{
-    std::string out = "Z:";
-    for (char c : unixPath)
-        out += c == '/' ? '\\' : c;
-    return out;
-}
 
 bool WriteTextFile(const std::string &path, const std::string &text)
 {

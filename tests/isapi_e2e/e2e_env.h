@@ -1,14 +1,10 @@
 /* e2e_env.h - what the end-to-end tests set up around the server: a site folder of files,
- * registry values under HKEY_LOCAL_MACHINE, Windows paths of the built programs */
+ * registry values under HKEY_LOCAL_MACHINE (Windows paths: WinePath of tests/support) */
 #ifndef E2E_ENV_H
 #define E2E_ENV_H
 
 #include <string>
 #include <vector>
-
-/* Returns the Windows path of a path of the build machine: "/a/b" becomes "Z:\a\b" (the
- * drive through which wine sees the whole file system). Cannot fail. */
-std::string WindowsPathOf(const std::string &unixPath);
 
 /* Creates (or replaces) the file path with text, creating missing folders. Returns true;
  * false when it cannot be written. */

@@ -3,7 +3,7 @@
  * the not-found page, file URLs untouched, settings changed between requests, the log */
 #include "e2e_env.h"
 #include "http_client.h"
-#include "server_process.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ protected:
         site = scratch + "\\Site";
         notFoundPage = scratch + "\\pages\\NotFound.htm";
         logFile = scratch + "\\logs\\filter.log";
-        dll = WindowsPathOf(VELMORIN_DLL);
+        dll = WinePath(VELMORIN_DLL);
         WriteTextFile(site + "\\index.html", "root index");
         WriteTextFile(site + "\\both\\default.htm", "both default");
         WriteTextFile(site + "\\both\\index.html", "both index");
@@ -45,7 +45,7 @@ protected:
         Configure(FULL_LIST, false, false);
         server = new ServerProcess();
         std::string error;
-        if (!StartServer(WindowsPathOf(ISAPI_SERVER_EXE), {"--root", site}, server, &error))
+        if (!StartServer(WinePath(ISAPI_SERVER_EXE), {"--root", site}, server, &error))
             ADD_FAILURE() << error;
     }
 

@@ -5,7 +5,7 @@
 #include "filter_list.h"
 #include "http_client.h"
 #include "isapi_filter.h"
-#include "server_process.h"
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #define BIG_FILE_BYTES (8 << 20)
 #define DROP_AFTER_BYTES 1000
 
-static std::string ServerExe() { return WindowsPathOf(ISAPI_SERVER_EXE); }
-static std::string UrlMapFilterDll() { return WindowsPathOf(URL_MAP_TEST_FILTER); }
-static std::string LogOnlyFilterDll() { return WindowsPathOf(LOG_ONLY_TEST_FILTER); }
+static std::string ServerExe() { return WinePath(ISAPI_SERVER_EXE); }
+static std::string UrlMapFilterDll() { return WinePath(URL_MAP_TEST_FILTER); }
+static std::string LogOnlyFilterDll() { return WinePath(LOG_ONLY_TEST_FILTER); }
 
 static std::string Pattern(size_t bytes)
 {
@@ -208,7 +208,7 @@ TEST_F(HostE2E, TurnsFilterFaultsAndAnswersIntoStatuses)
         HttpAnswer a = HttpGet(server->port, c.first);
         EXPECT_EQ(c.second, a.status) << "target: " << c.first << " " << a.error;
     }
-    EXPECT_NE(std::string::npos, ServerOutput(server).find("wrote past the 260-byte path buffer"));
+    EXPECT_TRUE(WaitForServerOutput(server, "wrote past the 260-byte path buffer")) << ServerOutput(server);
     EXPECT_EQ(200, HttpGet(server->port, "/docs/page.htm").status) << "server no longer serves";
 }
 

@@ -15,6 +15,7 @@ work="$(realpath -m "$5")" shot="${6:+$(realpath -m "$6")}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rm -rf "$work"; mkdir -p "$work/site"
 trap 'isapi_kill' EXIT
+REG_VIEW="$(reg_view_of "$filter")"
 
 # 1. The window as the plug-in writes it.
 plugin_site_settings

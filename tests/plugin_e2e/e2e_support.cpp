@@ -1,162 +1,24 @@
-/* e2e_support.cpp - child processes (site server, browser host), files and trees for the
+/* e2e_support.cpp - the site server and the browser host, files and trees for the
  * plug-in's end-to-end tests */
 #include "e2e_support.h"
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#define SERVER_START_TIMEOUT_MS 30000
-#define SERVER_STOP_TIMEOUT_MS  10000
 #define PIPE_PIECE_BYTES        4096
 
-std::string WinePath(const char *unixPath)
-{
-    std::string p = std::string("Z:") + unixPath;
-    for (char &c : p)
-        if (c == '/')
-            c = '\\';
-    return p;
-}
-
-static std::string Quote(const std::string &arg)
-{
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
-        return arg;
-    std::string q = "\"";
-    for (char c : arg) {
-        if (c == '"')
-            q += '\\';
-        q += c;
-    }
-    return q + "\"";
-}
-
-/* Starts exe with args, its standard output and error on one pipe (*outRead), its standard
- * input on another (*inWrite, may be null). Returns the process or null. */
-static HANDLE Spawn(const std::string &exe, const std::vector<std::string> &args, HANDLE *outRead, HANDLE *inWrite)
-{
-    SECURITY_ATTRIBUTES sa = {};
-    sa.nLength = sizeof sa;
-    sa.bInheritHandle = TRUE;
-    HANDLE outR = nullptr, outW = nullptr, inR = nullptr, inW = nullptr;
-    if (!CreatePipe(&outR, &outW, &sa, 0))
-        return nullptr;
-    SetHandleInformation(outR, HANDLE_FLAG_INHERIT, 0);
-    if (!CreatePipe(&inR, &inW, &sa, 0))
-        return nullptr;
-    SetHandleInformation(inW, HANDLE_FLAG_INHERIT, 0);
-    std::string cmd = Quote(exe);
-    for (const std::string &a : args)
-        cmd += " " + Quote(a);
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = outW;
-    si.hStdError = outW;
-    si.hStdInput = inR;
-    PROCESS_INFORMATION pi = {};
-    BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(outW);
-    CloseHandle(inR);
-    if (!ok) {
-        CloseHandle(outR);
-        CloseHandle(inW);
-        return nullptr;
-    }
-    CloseHandle(pi.hThread);
-    *outRead = outR;
-    if (inWrite != nullptr)
-        *inWrite = inW;
-    else
-        CloseHandle(inW);
-    return pi.hProcess;
-}
-
-/* Reads the pipe to its end into *text (run on a thread of its own). */
-static void Drain(HANDLE pipe, std::string *text)
-{
-    char piece[PIPE_PIECE_BYTES];
-    DWORD got = 0;
-    while (ReadFile(pipe, piece, sizeof piece, &got, nullptr) && got > 0)
-        text->append(piece, got);
-    CloseHandle(pipe);
-}
-
-bool StartSiteServer(const std::string &root, const std::vector<std::string> &extra, SiteServer *server,
+bool StartSiteServer(const std::string &root, const std::vector<std::string> &extra, ServerProcess *server,
                      std::string *error)
 {
-    std::vector<std::string> args = {"--root", root, "--port", "0", "--stop-on-eof"};
+    std::vector<std::string> args = {"--root", root};
     args.insert(args.end(), extra.begin(), extra.end());
-    HANDLE out = nullptr;
-    *server = SiteServer();
-    server->process = Spawn(WinePath(ISAPI_SERVER_EXE), args, &out, &server->stdinWrite);
-    if (server->process == nullptr) {
-        *error = "cannot start isapi_server";
-        return false;
-    }
-    /* Read until the line that names the port; the rest is drained in the background. */
-    std::string text;
-    DWORD start = GetTickCount();
-    const char *mark = "on http://127.0.0.1:";
-    while (text.find(mark) == std::string::npos || text.find('\n', text.find(mark)) == std::string::npos) {
-        char c[256];
-        DWORD got = 0;
-        if (GetTickCount() - start > SERVER_START_TIMEOUT_MS || !ReadFile(out, c, sizeof c, &got, nullptr) ||
-            got == 0) {
-            *error = "isapi_server did not start: " + text;
-            return false;
-        }
-        text.append(c, got);
-    }
-    server->port = atoi(text.c_str() + text.find(mark) + strlen(mark));
-    server->firstLines = text;
-    server->rest = new std::string;
-    server->drain = new std::thread(Drain, out, server->rest);
-    return server->port > 0;
-}
-
-void StopSiteServer(SiteServer *server)
-{
-    if (server->process == nullptr)
-        return;
-    CloseHandle(server->stdinWrite);
-    if (WaitForSingleObject(server->process, SERVER_STOP_TIMEOUT_MS) != WAIT_OBJECT_0)
-        TerminateProcess(server->process, 1);
-    CloseHandle(server->process);
-    server->process = nullptr;
-    if (server->drain != nullptr) {
-        server->drain->join();
-        delete server->drain;
-        delete server->rest;
-        server->drain = nullptr;
-        server->rest = nullptr;
-    }
+    return StartServer(WinePath(ISAPI_SERVER_EXE), args, server, error);
 }
 
 ChildRun RunBrowser(const std::vector<std::string> &args)
 {
-    ChildRun run = {};
     std::vector<std::string> all = {"--plugins", WinePath(NPTORV32_DIR)};
     all.insert(all.end(), args.begin(), args.end());
-    HANDLE out = nullptr;
-    HANDLE process = Spawn(WinePath(PLUGIN_BROWSER_EXE), all, &out, nullptr);
-    if (process == nullptr) {
-        run.exitCode = (DWORD)-1;
-        run.output = "cannot start plugin_browser";
-        return run;
-    }
-    std::thread reader(Drain, out, &run.output);
-    if (WaitForSingleObject(process, E2E_BROWSER_TIMEOUT_MS) != WAIT_OBJECT_0) {
-        TerminateProcess(process, 99);
-        run.timedOut = true;
-    }
-    GetExitCodeProcess(process, &run.exitCode);
-    CloseHandle(process);
-    reader.join();
-    return run;
+    return RunChild(WinePath(PLUGIN_BROWSER_EXE), all, E2E_BROWSER_TIMEOUT_MS);
 }
 
 std::vector<std::string> LinesWithPrefix(const std::string &text, const char *prefix)

@@ -1,6 +1,6 @@
 /* e2e_support.h - what the end-to-end tests of the plug-in need around it: the site
- * server and the browser host as child processes, files and folder trees of the test's
- * own drive */
+ * server and the browser host as child processes (through tests/support), files and
+ * folder trees of the test's own drive */
 #ifndef E2E_SUPPORT_H
 #define E2E_SUPPORT_H
 
@@ -8,36 +8,16 @@
 
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 #define E2E_BROWSER_TIMEOUT_MS 300000   /* a browser run that takes longer is ended */
 
-/* A Unix path of the build ("/work/x") as Wine's drive Z: sees it ("Z:\work\x"). */
-std::string WinePath(const char *unixPath);
-
-/* The site server running as a child process. */
-struct SiteServer {
-    HANDLE process;
-    HANDLE stdinWrite;     /* closing it stops the server (--stop-on-eof) */
-    int port;
-    std::string firstLines;
-    std::string *rest;     /* what it says later, filled by drain */
-    std::thread *drain;
-};
-
 /* Starts isapi_server on root with the extra arguments; true with *server filled once it
  * says where it listens, false with *error. */
-bool StartSiteServer(const std::string &root, const std::vector<std::string> &extra, SiteServer *server,
+bool StartSiteServer(const std::string &root, const std::vector<std::string> &extra, ServerProcess *server,
                      std::string *error);
-/* Stops it and waits for it. Cannot fail. */
-void StopSiteServer(SiteServer *server);
-
-struct ChildRun {
-    DWORD exitCode;
-    bool timedOut;
-    std::string output;   /* standard output and standard error together */
-};
 
 /* Runs plugin_browser with the plug-ins folder of the build and args; waits for it. */
 ChildRun RunBrowser(const std::vector<std::string> &args);

@@ -66,16 +66,16 @@ TEST_F(FaultTest, SameFileTwiceIsFetchedOnce)
 TEST_F(FaultTest, FilesAlreadyThereAreKept)
 {
     MakeFolder(DOWNLOAD_DIR);
-    WriteBytes(DOWNLOAD_DIR "README.TXT", "kept as it was");
+    WriteBytes(DOWNLOAD_DIR + "README.TXT", "kept as it was");
     Publish("/lists/existing.tvn", Url("/files/readme.txt") + "\r\n" + Url("/files/empty.dat") + "\r\n");
 
     ChildRun run = Browse(Url("/lists/existing.tvn"), {});
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     std::string kept;
-    ASSERT_TRUE(ReadBytes(DOWNLOAD_DIR "README.TXT", &kept));
+    ASSERT_TRUE(ReadBytes(DOWNLOAD_DIR + "README.TXT", &kept));
     EXPECT_EQ("kept as it was", kept);
-    EXPECT_TRUE(PathExists(DOWNLOAD_DIR "EMPTY.DAT"));
+    EXPECT_TRUE(PathExists(DOWNLOAD_DIR + "EMPTY.DAT"));
     EXPECT_NE(std::string::npos, run.output.find("[console] \\download\\readme.txt already exists...")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("GET " + Url("/files/readme.txt"))) << "requested anyway";
 }
@@ -83,12 +83,12 @@ TEST_F(FaultTest, FilesAlreadyThereAreKept)
 TEST_F(FaultTest, HostileListingWritesOnlyIntoTheDownloadFolder)
 {
     ChildRun run = Browse(Url("/hostile/"), {"--tick", "all", "--add", "--download", "--save-page",
-                                             "X:\\site\\saved\\hostile.htm"});
+                                             OnTestDrive("site\\saved\\hostile.htm")});
 
     /* The window reads back every link target exactly, quotes and markup included: the
      * names are the listing's address followed by the target, and nothing was injected. */
     std::string html;
-    ASSERT_TRUE(ReadBytes("X:\\site\\saved\\hostile.htm", &html)) << run.output;
+    ASSERT_TRUE(ReadBytes(OnTestDrive("site\\saved\\hostile.htm"), &html)) << run.output;
     HtmlPage page = ParseHtmlPage(html);
     const char *targets[] = {"..\\..\\evil1.txt", "../../evil2.txt", "q\"uote.txt",
                              "x.txt><script>alert(1)</script>", "it's.txt", "ok.txt"};
@@ -109,8 +109,8 @@ TEST_F(FaultTest, HostileListingWritesOnlyIntoTheDownloadFolder)
     EXPECT_TRUE(downloads["OK.TXT"] == Served("/hostile/ok.txt"));
     EXPECT_NE(std::string::npos, run.output.find("not a safe file name - skipped...")) << run.output;
     ExpectOnlyDownloadFolder(DriveTree());
-    EXPECT_FALSE(PathExists("X:\\evil1.txt"));
-    EXPECT_FALSE(PathExists("X:\\EVIL2.TXT"));
+    EXPECT_FALSE(PathExists(OnTestDrive("evil1.txt")));
+    EXPECT_FALSE(PathExists(OnTestDrive("EVIL2.TXT")));
 }
 
 /* A list cut short by the server: none of its entries is fetched, a queue left from

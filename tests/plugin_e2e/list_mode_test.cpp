@@ -17,7 +17,7 @@ TEST_F(ListModeTest, FetchesEveryEntryByteForByteAndDeletesTheQueue)
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "brenmar.txt")) << "the queue file outlived its batch";
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "brenmar.txt")) << "the queue file outlived its batch";
     std::vector<std::string> console = LinesWithPrefix(run.output, "[console] ");
     std::vector<std::string> expectedInOrder = {
         "* * * Torvane Plugin - NPTORV32.dll vs 0.6b * * *",
@@ -48,16 +48,16 @@ TEST_F(ListModeTest, FetchesEveryEntryByteForByteAndDeletesTheQueue)
 
 TEST_F(ListModeTest, SettingsFileNamesTheDownloadFolder)
 {
-    WriteBytes("X:\\brenmar.ini", "\\mine\r\n");
+    WriteBytes(OnTestDrive("brenmar.ini"), "\\mine\r\n");
     Publish("/lists/one.tvn", Url("/files/readme.txt") + "\r\n");
 
     ChildRun run = Browse(Url("/lists/one.tvn"), {});
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     std::string bytes;
-    ASSERT_TRUE(ReadBytes("X:\\mine\\README.TXT", &bytes)) << run.output;
+    ASSERT_TRUE(ReadBytes(OnTestDrive("mine\\README.TXT"), &bytes)) << run.output;
     EXPECT_TRUE(bytes == Served("/files/readme.txt"));
-    EXPECT_FALSE(PathExists("X:\\download")) << "the default folder was made although the settings name another";
+    EXPECT_FALSE(PathExists(OnTestDrive("download"))) << "the default folder was made although the settings name another";
     EXPECT_EQ(std::string::npos, run.output.find("place the name of the directory")) << run.output;
 }
 
@@ -75,9 +75,9 @@ TEST_F(ListModeTest, RefusedListsFetchNothingAndKeepTheQueue)
         std::string path = std::string("/lists/") + row.name + ".tvn";
         Publish(path, row.list);
         ChildRun run = Browse(Url(path), {});
-        EXPECT_FALSE(PathExists(DOWNLOAD_DIR "README.TXT")) << row.name << ": an entry was fetched";
+        EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "README.TXT")) << row.name << ": an entry was fetched";
         std::string queue;
-        EXPECT_TRUE(ReadBytes(DOWNLOAD_DIR "brenmar.txt", &queue) && queue == row.list)
+        EXPECT_TRUE(ReadBytes(DOWNLOAD_DIR + "brenmar.txt", &queue) && queue == row.list)
             << row.name << ": the queue file should stay as received";
         EXPECT_EQ(0u, run.exitCode) << row.name << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("GET " + Url("/files/"))) << row.name << ": an entry was requested";
@@ -104,7 +104,7 @@ TEST_F(ListModeTest, BrowserVersionsAndJavaGateThePlugin)
         std::string label = row.options.empty() ? "defaults" : row.options[0] + " " + row.options.back();
         ChildRun run = Browse(Url("/lists/gate.tvn"), row.options);
         EXPECT_EQ(row.exitCode, run.exitCode) << label << "\n" << run.output;
-        EXPECT_EQ(row.downloads, PathExists(DOWNLOAD_DIR "README.TXT")) << label << "\n" << run.output;
+        EXPECT_EQ(row.downloads, PathExists(DOWNLOAD_DIR + "README.TXT")) << label << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find(row.outputHas)) << label << "\n" << run.output;
         if (!row.downloads) {
             EXPECT_TRUE(LinesWithPrefix(run.output, "[console] ").empty()) << label << ": console without Java";

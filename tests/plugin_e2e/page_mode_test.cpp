@@ -20,12 +20,12 @@ static bool IsStampedLine(const std::string &line, const std::string &text)
 TEST_F(PageModeTest, TickedFilesAreAddedAndDownloaded)
 {
     ChildRun run = Browse(Url("/files/"), {"--tick", "1,3", "--add", "--download", "--save-page",
-                                           "X:\\site\\saved\\window.htm", "--screenshot", "X:\\site\\saved\\window.bmp"});
+                                           OnTestDrive("site\\saved\\window.htm"), "--screenshot", OnTestDrive("site\\saved\\window.bmp")});
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ExpectDownloads({"/files/readme.txt", "/files/empty.dat"});
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "brenmar.txt")) << "the queue file outlived its batch";
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "brenmar.tmp")) << "the listing copy outlived the page";
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "brenmar.txt")) << "the queue file outlived its batch";
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "brenmar.tmp")) << "the listing copy outlived the page";
 
     std::vector<std::string> console = LinesWithPrefix(run.output, "[console] ");
     auto has = [&](const std::string &line) {
@@ -43,7 +43,7 @@ TEST_F(PageModeTest, TickedFilesAreAddedAndDownloaded)
               run.output.find("[browser] window.status: Add the 2 checked files to the Batch Download Queue"));
 
     std::string log;
-    ASSERT_TRUE(ReadBytes("X:\\status.txt", &log)) << "no activity log";
+    ASSERT_TRUE(ReadBytes(OnTestDrive("status.txt"), &log)) << "no activity log";
     std::vector<std::string> lines = LinesWithPrefix(log, "");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(IsStampedLine(lines.front(), "Into getIt2()")) << lines.front();
@@ -51,7 +51,7 @@ TEST_F(PageModeTest, TickedFilesAreAddedAndDownloaded)
     /* The window as written: one checkbox per file link, named after the listing's
      * address and the link, the status-line embed and both buttons. */
     std::string html;
-    ASSERT_TRUE(ReadBytes("X:\\site\\saved\\window.htm", &html));
+    ASSERT_TRUE(ReadBytes(OnTestDrive("site\\saved\\window.htm"), &html));
     HtmlPage page = ParseHtmlPage(html);
     EXPECT_EQ("Batch Download Window", page.title);
     EXPECT_EQ(Url("/files/"), page.baseHref);
@@ -67,7 +67,7 @@ TEST_F(PageModeTest, TickedFilesAreAddedAndDownloaded)
     EXPECT_EQ("BATCH DOWNLOAD", page.buttons[1].value);
 
     std::string bmp;
-    ASSERT_TRUE(ReadBytes("X:\\site\\saved\\window.bmp", &bmp));
+    ASSERT_TRUE(ReadBytes(OnTestDrive("site\\saved\\window.bmp"), &bmp));
     EXPECT_GT(bmp.size(), 10000u);
     EXPECT_EQ("BM", bmp.substr(0, 2));
 }
@@ -77,7 +77,7 @@ TEST_F(PageModeTest, QueueFileLivesFromTheFirstAddToTheEndOfTheBatch)
     ChildRun first = Browse(Url("/files/"), {"--tick", "1,2", "--add"});
     EXPECT_EQ(0u, first.exitCode) << first.output;
     std::string queue;
-    ASSERT_TRUE(ReadBytes(DOWNLOAD_DIR "brenmar.txt", &queue)) << first.output;
+    ASSERT_TRUE(ReadBytes(DOWNLOAD_DIR + "brenmar.txt", &queue)) << first.output;
     EXPECT_EQ(Url("/files/readme.txt") + "\r\n" + Url("/files/data.bin") + "\r\n", queue);
     EXPECT_TRUE(TreeOf(DOWNLOAD_DIR, {"brenmar.txt"}).empty()) << "a file was fetched before BATCH DOWNLOAD";
 
@@ -88,7 +88,7 @@ TEST_F(PageModeTest, QueueFileLivesFromTheFirstAddToTheEndOfTheBatch)
               second.output.find("[console] 1 new files added to batch.  Click [BATCH DOWNLOAD] button"))
         << second.output;
     ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "brenmar.txt"));
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "brenmar.txt"));
 }
 
 TEST_F(PageModeTest, UntickingAndEmptyAddsFollowThePageScript)
@@ -112,7 +112,7 @@ TEST_F(PageModeTest, UntickingAndEmptyAddsFollowThePageScript)
         EXPECT_NE(std::string::npos, run.output.find(std::string("[console] ") + row.console))
             << row.name << "\n" << run.output;
         std::string queue;
-        bool present = ReadBytes(DOWNLOAD_DIR "brenmar.txt", &queue);
+        bool present = ReadBytes(DOWNLOAD_DIR + "brenmar.txt", &queue);
         EXPECT_EQ(!row.queue.empty(), present) << row.name;
         EXPECT_EQ(row.queue, queue) << row.name;
     }

@@ -1,8 +1,8 @@
 /* site_fixture.cpp - builds and serves the sample site (a listing page with the plug-in's
- * embed, files of several sizes, lists), and cleans drive X: before each test */
+ * embed, files of several sizes, lists), and cleans the test's drive before each test */
 #include "site_fixture.h"
 
-SiteServer PluginSiteTest::server_;
+ServerProcess PluginSiteTest::server_;
 std::map<std::string, std::string> PluginSiteTest::files_;
 
 static std::string UpperName(const std::string &urlPath)
@@ -82,16 +82,16 @@ void PluginSiteTest::SetUpTestSuite()
 
 void PluginSiteTest::TearDownTestSuite()
 {
-    StopSiteServer(&server_);
+    StopServer(&server_);
 }
 
 void PluginSiteTest::SetUp()
 {
-    if (server_.process == nullptr)
+    if (server_.port == 0)
         FAIL() << "the site server did not start";
     for (const auto &entry : DriveTree())
         if (entry.first.find('\\') == std::string::npos || entry.first.back() == '\\')
-            RemoveTree(std::string("X:\\") + entry.first);
+            RemoveTree(OnTestDrive(entry.first));
 }
 
 std::string PluginSiteTest::Url(const std::string &path)
@@ -129,7 +129,7 @@ ChildRun PluginSiteTest::Browse(const std::string &url, const std::vector<std::s
 
 std::map<std::string, std::string> PluginSiteTest::DriveTree()
 {
-    return TreeOf("X:\\", {"site"});
+    return TreeOf(TestDriveRoot(), {"site"});
 }
 
 void PluginSiteTest::ExpectDownloads(const std::vector<std::string> &urlPaths)

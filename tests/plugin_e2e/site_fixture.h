@@ -1,5 +1,5 @@
 /* site_fixture.h - the sample site served by isapi_server for the plug-in's end-to-end
- * tests, and the fixture every such test starts from: a clean drive X: except the site */
+ * tests, and the fixture every such test starts from: a clean test drive except the site */
 #ifndef SITE_FIXTURE_H
 #define SITE_FIXTURE_H
 
@@ -11,8 +11,8 @@
 
 #include "e2e_support.h"
 
-#define SITE_ROOT        "X:\\site"
-#define DOWNLOAD_DIR     "X:\\download\\"
+#define SITE_ROOT        OnTestDrive("site")        /* the test's drive: see TestDriveRoot */
+#define DOWNLOAD_DIR     OnTestDrive("download\\")
 #define CUT_FILE_BYTES   300000   /* /files/cut.bin, of which the server sends only ... */
 #define CUT_AFTER_BYTES  100000   /* ... this many before it drops the connection */
 #define CUT_LIST_BYTES   60       /* /lists/cut-list.tvn and /cutdir/listing.htm end here */
@@ -37,13 +37,13 @@ protected:
     static void Publish(const std::string &urlPath, const std::string &bytes);
     /* Runs the browser on url with the options, and keeps its output. */
     ChildRun Browse(const std::string &url, const std::vector<std::string> &options);
-    /* Every file on drive X: outside the site, by path relative to X:\. */
+    /* Every file on the test's drive outside the site, by path relative to its root. */
     static std::map<std::string, std::string> DriveTree();
     /* Checks the download folder holds exactly the named site files under their
      * upper-cased names, byte for byte. */
     void ExpectDownloads(const std::vector<std::string> &urlPaths);
 
-    static SiteServer server_;
+    static ServerProcess server_;
     static std::map<std::string, std::string> files_;
 };
 
