@@ -2,10 +2,16 @@
  * NPP_NewStream, the NPP_Write calls, NPP_StreamAsFile with the cache path, and
  * NPP_DestroyStream: close, rename of the part file, existence test of the next entry and
  * its request) beside the floor: the same file system calls made raw in the same run
- * (create the part file, the writes, close, rename, existence test). A batch of 1,000
+ * (the part file opened emptied, the writes, close, rename, existence test), through the
+ * same C runtime and system calls the plug-in makes. A batch of 1,000
  * files of 4 KB, the bytes in pieces of 1,460 (one network packet each), best of RUNS;
  * the ratio with its goal (<= 1.2). Figures only, never a verdict. */
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -115,15 +121,12 @@ static double RawRun(const std::string &dir, const std::vector<char> &bytes)
     double start = NowMs();
     GetFileAttributesA((dir + FileName(0)).c_str());
     for (int i = 0; i < FILES; i++) {
-        HANDLE file = CreateFileA(part.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        for (size_t at = 0; at < bytes.size(); at += PIECE_BYTES) {
-            DWORD piece = (DWORD)(bytes.size() - at < PIECE_BYTES ? bytes.size() - at : PIECE_BYTES);
-            DWORD written = 0;
-            WriteFile(file, &bytes[at], piece, &written, nullptr);
-        }
-        CloseHandle(file);
+        int file = _sopen(part.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
+                          _S_IREAD | _S_IWRITE);
+        for (size_t at = 0; at < bytes.size(); at += PIECE_BYTES)
+            _write(file, &bytes[at],
+                   (unsigned)(bytes.size() - at < PIECE_BYTES ? bytes.size() - at : PIECE_BYTES));
+        _close(file);
         MoveFileExA(part.c_str(), (dir + FileName(i)).c_str(), MOVEFILE_REPLACE_EXISTING);
         if (i + 1 < FILES)
             GetFileAttributesA((dir + FileName(i + 1)).c_str());

@@ -4,6 +4,7 @@
 
 #include <io.h>
 
+#include "file_calls.h"
 #include "page_natives.h"
 #include "plugin_state.h"
 #include "queue.h"
@@ -386,4 +387,24 @@ TEST_F(Natives, QueueThatCannotBeWrittenStillRefusesDuplicates)
     EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
     EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
     EXPECT_EQ("http://h/a.zip\n", ReadFileText(kQueue));
+}
+
+static int WriteFailing(int, const void *, unsigned int)
+{
+    return -1;
+}
+
+/* An append whose write fails is reported and not counted, and leaves no trace in the
+ * duplicate test: the same address is added by the next press. */
+TEST_F(Natives, FailedAppendIsNotTakenForQueued)
+{
+    Press({ "http://h/a.zip" });
+    gFileCalls.write = WriteFailing;
+    Press({ "http://h/b.zip" });
+    EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
+    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    RestoreFileCalls();
+    Press({ "http://h/b.zip", "http://h/a.zip" });
+    EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);
+    EXPECT_EQ(Lines({ "http://h/a.zip", "http://h/b.zip" }), ReadFileText(kQueue));
 }
