@@ -145,6 +145,7 @@ int main()
     b.queuePath = b.dir + QUEUE_FILE_NAME;
 
     printf("ADD TO BATCH through the registered saveString native (index 0, one call per box, -1)\n");
+    BestFreshPress(b, 2000);                      /* warm-up: the process's first files */
     double small = BestFreshPress(b, 10000);
     double large = BestFreshPress(b, 20000);
     printf("  10,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", small, RUNS, small * 0.1);
