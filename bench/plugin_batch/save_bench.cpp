@@ -135,7 +135,10 @@ int main()
 
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    Bench b = { &jri, peer, RegisteredSaveString(jri), std::string(temp) + "plugin_batch_save_bench\\", "" };
+    /* A folder of this process's own: two runs at once never share a queue file. */
+    std::string dir = std::string(temp) + "plugin_batch_save_bench_" +
+                      std::to_string(GetCurrentProcessId()) + "\\";
+    Bench b = { &jri, peer, RegisteredSaveString(jri), dir, "" };
     if (b.saveString == nullptr) {
         printf("no native registered for saveString\n");
         return 0;

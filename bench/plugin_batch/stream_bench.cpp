@@ -149,8 +149,10 @@ int main()
 
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    std::string pluginDir = std::string(temp) + "plugin_stream_bench\\";
-    std::string rawDir = std::string(temp) + "plugin_stream_bench_raw\\";
+    /* Folders of this process's own: two runs at once never share files. */
+    std::string own = std::to_string(GetCurrentProcessId());
+    std::string pluginDir = std::string(temp) + "plugin_stream_bench_" + own + "\\";
+    std::string rawDir = std::string(temp) + "plugin_stream_bench_raw_" + own + "\\";
     CreateDirectoryA(pluginDir.c_str(), nullptr);
     CreateDirectoryA(rawDir.c_str(), nullptr);
     snprintf(gPlugin.downloadDir, DOWNLOAD_DIR_BYTES, "%s", pluginDir.c_str());
