@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "java_bindings.h"
@@ -25,14 +26,6 @@
 #define RUNS 3   /* the best of these runs is reported for the 10,000 and 20,000 presses */
 
 typedef void (*SaveStringProc)(JRIEnv *env, jref self, jref url, jint index);
-
-static double NowMs()
-{
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
-}
 
 /* The procedure the plug-in registers for saveString when the Java runtime loads Simple
  * (register_Simple, as the runtime calls it). */

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "plugin_load.h"
@@ -35,14 +36,6 @@ static NPError NotingGetURL(NPP, const char *url, const char *)
 {
     sRequested = url != nullptr ? url : "";
     return NPERR_NO_ERROR;
-}
-
-static double NowMs()
-{
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
 }
 
 static std::string FileName(int i)

@@ -285,27 +285,48 @@ static int IsQueueableUrl(const char *url)
     return 1;
 }
 
-/* Returns 1 when the queue file at path holds a line equal to url, read as the batch reads
- * it (text mode, lines of up to NATIVE_LINE_BYTES - 1 characters; longer lines never
- * match). The slow way, kept for when the index cannot be built. 0 when it cannot be read. */
-static int QueuedByScan(const char *path, const char *url)
+/* Calls visit with every line of the queue file at path, read as the batch reads it (text
+ * mode, without its line feed); lines longer than NATIVE_LINE_BYTES - 1 characters are
+ * passed over, since no address the queue takes is that long. Stops when visit returns
+ * non-zero. Returns what visit returned last (0 at the end of the file), or -1 when the
+ * file cannot be opened. */
+static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
+                            void *context)
 {
     FILE *queue = gFileCalls.openStream(path, "r");
     if (queue == NULL)
-        return 0;
+        return -1;
     char line[NATIVE_LINE_BYTES];
-    int found = 0;
+    int verdict = 0;
     for (;;) {
         QueueLine read = ReadQueueLine(queue, line, sizeof line);
         if (!read.gotLine)
             break;
-        if (!read.tooLong && strcmp(line, url) == 0) {
-            found = 1;
+        if (!read.tooLong && (verdict = visit(line, context)) != 0)
             break;
-        }
     }
     fclose(queue);
-    return found;
+    return verdict;
+}
+
+/* Visitors of ForEachQueueLine: the line equals the URL (context); the line added to the
+ * index, -1 when memory ran out. */
+static int LineEquals(const char *line, void *url)
+{
+    return strcmp(line, (const char *)url) == 0;
+}
+
+static int AddLineToIndex(const char *line, void *context)
+{
+    (void)context;
+    return UrlSetAdd(&gPlugin.queuedUrls, line) == URL_SET_NO_MEMORY ? -1 : 0;
+}
+
+/* Returns 1 when the queue file at path holds a line equal to url: the slow way, kept for
+ * when the index cannot be built. 0 when it holds none or cannot be read. */
+static int QueuedByScan(const char *path, const char *url)
+{
+    return ForEachQueueLine(path, LineEquals, (void *)url) == 1;
 }
 
 /* Forgets the index of the queue file, so the next append reads the file afresh. Called
@@ -371,22 +392,7 @@ static int ReadQueueIndex(const char *path, int stamped, const FileStamp *stamp)
         gPlugin.queueIndexValid = 1;
         return 1;
     }
-    FILE *queue = gFileCalls.openStream(path, "r");
-    if (queue == NULL)
-        return 0;
-    char line[NATIVE_LINE_BYTES];
-    int ok = 1;
-    for (;;) {
-        QueueLine read = ReadQueueLine(queue, line, sizeof line);
-        if (!read.gotLine)
-            break;
-        if (!read.tooLong && UrlSetAdd(&gPlugin.queuedUrls, line) == URL_SET_NO_MEMORY) {
-            ok = 0;
-            break;
-        }
-    }
-    fclose(queue);
-    if (!ok) {
+    if (ForEachQueueLine(path, AddLineToIndex, NULL) != 0) {
         ForgetQueueIndex();
         return 0;
     }
