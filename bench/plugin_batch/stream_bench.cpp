@@ -3,7 +3,8 @@
  * NPP_DestroyStream: close, rename of the part file, existence test of the next entry and
  * its request) beside the floor: the same file system calls made raw in the same run
  * (the part file opened emptied, the writes, close, rename, existence test), through the
- * same C runtime and system calls the plug-in makes. A batch of 1,000
+ * same C runtime and system calls the plug-in makes, each file's floor right after the
+ * plug-in's handling of it. A batch of 1,000
  * files of 4 KB, the bytes in pieces of 1,460 (one network packet each), best of RUNS;
  * the ratio with its goal (<= 1.2). Figures only, never a verdict. */
 #include <windows.h>
@@ -59,13 +60,40 @@ static void EmptyFolder(const std::string &dir)
     FindClose(search);
 }
 
-/* One batch of FILES downloads through the plug-in's stream callbacks, the queue document
- * delivered first (not timed). Returns the time of the downloads in ms, or -1 when the
- * plug-in did not ask for every file. */
-static double PluginRun(FakeBrowser &browser, FakeJri &jri, const std::string &dir,
-                        const std::vector<char> &bytes)
+/* The floor of file i: the part file opened emptied, the same writes, closed, renamed to
+ * its name, and the existence test of the next entry's name. Returns ms. */
+static double RawFile(const std::string &dir, int i, const std::vector<char> &bytes)
 {
-    EmptyFolder(dir);
+    std::string part = dir + "brenmar.part";
+    std::string name = dir + FileName(i);
+    std::string next = dir + FileName(i + 1);
+    double start = NowMs();
+    int file = _sopen(part.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
+                      _S_IREAD | _S_IWRITE);
+    for (size_t at = 0; at < bytes.size(); at += PIECE_BYTES)
+        _write(file, &bytes[at],
+               (unsigned)(bytes.size() - at < PIECE_BYTES ? bytes.size() - at : PIECE_BYTES));
+    _close(file);
+    MoveFileExA(part.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (i + 1 < FILES)
+        GetFileAttributesA(next.c_str());
+    return NowMs() - start;
+}
+
+struct RunTimes {
+    double pluginMs;   /* the plug-in's handling of every file */
+    double rawMs;      /* the floor of every file */
+    int    served;     /* files the plug-in asked for and got */
+};
+
+/* One batch of FILES downloads through the plug-in's stream callbacks, the queue document
+ * delivered first (not timed); after each file the floor of the same file is made raw in
+ * a folder of its own, so both see the machine in the same moment. */
+static RunTimes BatchRun(FakeBrowser &browser, FakeJri &jri, const std::string &pluginDir,
+                         const std::string &rawDir, const std::vector<char> &bytes)
+{
+    EmptyFolder(pluginDir);
+    EmptyFolder(rawDir);
     std::string queue;
     for (int i = 0; i < FILES; i++)
         queue += "http://server.example/files/" + FileName(i) + "\n";
@@ -80,13 +108,13 @@ static double PluginRun(FakeBrowser &browser, FakeJri &jri, const std::string &d
     NPP_StreamAsFile(&instance, &document, "C:\\Netscape\\Cache\\M0000001.TVN");
     NPP_DestroyStream(&instance, &document, NPRES_DONE);
 
-    int served = 0;
-    double start = NowMs();
+    RunTimes times = {};
     while (!sRequested.empty()) {
         std::string url = sRequested;
         sRequested.clear();
         NPStream stream = {};
         stream.url = url.c_str();
+        double start = NowMs();
         NPP_NewStream(&instance, (NPMIMEType)"application/octet-stream", &stream, 0, &type);
         for (int32_t at = 0; at < (int32_t)bytes.size(); at += PIECE_BYTES) {
             int32_t piece = (int32_t)bytes.size() - at < PIECE_BYTES ? (int32_t)bytes.size() - at
@@ -95,36 +123,15 @@ static double PluginRun(FakeBrowser &browser, FakeJri &jri, const std::string &d
         }
         NPP_StreamAsFile(&instance, &stream, "C:\\Netscape\\Cache\\M0000002.BIN");
         NPP_DestroyStream(&instance, &stream, NPRES_DONE);
-        served++;
-        if (served % 100 == 0) {        /* the fakes record every call; a browser keeps none */
+        times.pluginMs += NowMs() - start;
+        times.rawMs += RawFile(rawDir, times.served, bytes);
+        times.served++;
+        if (times.served % 100 == 0) {  /* the fakes record every call; a browser keeps none */
             browser.calls.clear();
             jri.calls.clear();
         }
     }
-    double elapsed = NowMs() - start;
-    return served == FILES ? elapsed : -1.0;
-}
-
-/* The floor: per file the part file created emptied, the same writes, closed, renamed to
- * its name, and the existence test of the next entry's name. Returns ms. */
-static double RawRun(const std::string &dir, const std::vector<char> &bytes)
-{
-    EmptyFolder(dir);
-    std::string part = dir + "brenmar.part";
-    double start = NowMs();
-    GetFileAttributesA((dir + FileName(0)).c_str());
-    for (int i = 0; i < FILES; i++) {
-        int file = _sopen(part.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYNO,
-                          _S_IREAD | _S_IWRITE);
-        for (size_t at = 0; at < bytes.size(); at += PIECE_BYTES)
-            _write(file, &bytes[at],
-                   (unsigned)(bytes.size() - at < PIECE_BYTES ? bytes.size() - at : PIECE_BYTES));
-        _close(file);
-        MoveFileExA(part.c_str(), (dir + FileName(i)).c_str(), MOVEFILE_REPLACE_EXISTING);
-        if (i + 1 < FILES)
-            GetFileAttributesA((dir + FileName(i + 1)).c_str());
-    }
-    return NowMs() - start;
+    return times;
 }
 
 int main()
@@ -154,19 +161,16 @@ int main()
         bytes[i] = (char)('a' + i % 26);
 
     double plugin = 1e30, raw = 1e30;
-    for (int run = 0; run < RUNS; run++) {       /* interleaved, each first in turn */
-        double r = run % 2 ? RawRun(rawDir, bytes) : 0.0;
-        double p = PluginRun(browser, jri, pluginDir, bytes);
-        if (run % 2 == 0)
-            r = RawRun(rawDir, bytes);
-        if (p < 0) {
-            printf("  (!) the plug-in did not fetch all %d files\n", FILES);
+    for (int run = 0; run < RUNS; run++) {
+        RunTimes times = BatchRun(browser, jri, pluginDir, rawDir, bytes);
+        if (times.served != FILES) {
+            printf("  (!) the plug-in fetched %d of %d files\n", times.served, FILES);
             return 0;
         }
-        if (p < plugin)
-            plugin = p;
-        if (r < raw)
-            raw = r;
+        if (times.pluginMs < plugin)
+            plugin = times.pluginMs;
+        if (times.rawMs < raw)
+            raw = times.rawMs;
     }
     printf("per downloaded file, %d files of %d bytes in writes of %d, best of %d runs\n",
            FILES, FILE_BYTES, PIECE_BYTES, RUNS);
