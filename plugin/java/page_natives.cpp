@@ -37,8 +37,8 @@ static const char *StringChars(JRIEnv *env, jref string)
  * file will be read afresh at the first append; the string is not looked at. Index -1
  * closes it: the index of the queue file is freed, the count is shown and sent
  * ("Nothing to add..." for 0) and kept. Any other index appends the URL to the queue file
- * unless a line there equals it, and counts it; a URL the queue cannot hold or a queue that cannot be written
- * is reported and not counted; a null URL is ignored. */
+ * unless a line there equals it, and counts it; a URL the queue cannot hold or a queue
+ * that cannot be written is reported and not counted; a null URL is ignored. */
 extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint index)
 {
     if (index == 0) {
