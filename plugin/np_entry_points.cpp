@@ -98,11 +98,12 @@ extern "C" NPError WINAPI NP_Initialize(NPNetscapeFuncs *pFuncs)
     return NPP_Initialize();
 }
 
-/* Releases the Java bindings and forgets the browser's table: no browser call can be
- * made after this. Returns NPERR_NO_ERROR; cannot fail. */
+/* Releases the Java bindings and the queue index and forgets the browser's table: no
+ * browser call can be made after this. Returns NPERR_NO_ERROR; cannot fail. */
 extern "C" NPError WINAPI NP_Shutdown(void)
 {
     NPP_Shutdown();
+    ForgetQueueIndex();
     gPlugin.navigatorFuncs = NULL;
     return NPERR_NO_ERROR;
 }

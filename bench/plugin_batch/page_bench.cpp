@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_clock.h"
 #include "fake_browser.h"
 #include "page_writer.h"
 #include "plugin_load.h"
@@ -19,14 +20,6 @@ static int32_t CountingWrite(NPP, NPStream *, int32_t len, void *)
 {
     sPageBytes += (uint64_t)len;
     return len;
-}
-
-static double NowMs()
-{
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
 }
 
 static void WriteListing(const std::string &path, int links)

@@ -1,90 +1,169 @@
-/* save_bench.cpp - prints how long 5,000 and 10,000 saveString calls in a row take (each
- * appends a new URL after reading the whole queue for duplicates), their ratio, and the
- * cost of one call once the queue is long. */
+/* save_bench.cpp - prints how long ADD TO BATCH takes through the page's native entry
+ * point (the procedure the plug-in registers for Simple.saveString, called as the Java
+ * runtime calls it for saveArray(): index 0, one call per ticked box, index -1): presses
+ * of 10,000 and 20,000 new boxes and their ratio (goal <= 2.2), a press of 50,000 boxes
+ * (goal < 5 s), a press of 100 boxes onto a queue of 50,000, and beside them the floor:
+ * the same lines appended raw, one open/append/close per line. Figures only, never a
+ * verdict. */
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
-#include "page_natives.h"
+#include "java_bindings.h"
 #include "plugin_load.h"
 #include "plugin_state.h"
 
-#define TAIL_CALLS 100   /* the last calls of a run, timed on their own */
+#define RUNS 3   /* the best of these runs is reported for the 10,000 and 20,000 presses */
 
-static double NowMs()
+typedef void (*SaveStringProc)(JRIEnv *env, jref self, jref url, jint index);
+
+/* The procedure the plug-in registers for saveString when the Java runtime loads Simple
+ * (register_Simple, as the runtime calls it). */
+static SaveStringProc RegisteredSaveString(FakeJri &jri)
 {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * (double)count.QuadPart / (double)frequency.QuadPart;
+    register_Simple(jri.env());
+    for (const FakeJriCall &call : jri.CallsAt(128))          /* RegisterNatives */
+        for (size_t i = 0; i < call.nativeNames.size() && i < call.nativeProcs.size(); i++)
+            if (call.nativeNames[i].rfind("saveString", 0) == 0)
+                return (SaveStringProc)call.nativeProcs[i];
+    return nullptr;
 }
 
-struct SaveRun {
-    double totalMs;
-    double tailMsPerCall;
-    long   queueBytes;
+struct Bench {
+    FakeJri       *jri;
+    jref           peer;
+    SaveStringProc saveString;
+    std::string    dir;
+    std::string    queuePath;
 };
 
-static SaveRun TimeSaves(FakeJri &jri, jref peer, const std::string &queuePath, int calls)
+static std::vector<jref> Urls(FakeJri &jri, int first, int count)
 {
-    DeleteFileA(queuePath.c_str());
     std::vector<jref> urls;
-    for (int i = 0; i < calls; i++) {
+    for (int i = first; i < first + count; i++) {
         char url[128];
-        snprintf(url, sizeof url, "http://server.example/files/archive-%05d.zip", i);
+        snprintf(url, sizeof url, "http://server.example/files/archive-%06d.zip", i);
         urls.push_back(jri.NewString(url));
     }
-    SaveRun run = {};
+    return urls;
+}
+
+/* One press with these ticked boxes, as saveArray() makes it. Returns its time in ms. */
+static double Press(Bench &b, const std::vector<jref> &urls, int expectAdded)
+{
+    JRIEnv *env = b.jri->env();
     double start = NowMs();
-    double tailStart = start;
-    native_Simple_saveString(jri.env(), peer, nullptr, 0);
-    for (int i = 0; i < calls; i++) {
-        if (i == calls - TAIL_CALLS)
-            tailStart = NowMs();
-        native_Simple_saveString(jri.env(), peer, urls[i], i + 1);
+    b.saveString(env, b.peer, nullptr, 0);
+    for (size_t i = 0; i < urls.size(); i++) {
+        b.saveString(env, b.peer, urls[i], (jint)(i + 1));
+        if (i % 1000 == 999)
+            b.jri->calls.clear();   /* the fake records every call; a runtime keeps none */
     }
-    double end = NowMs();
-    run.totalMs = end - start;
-    run.tailMsPerCall = (end - tailStart) / TAIL_CALLS;
-    WIN32_FILE_ATTRIBUTE_DATA info = {};
-    GetFileAttributesExA(queuePath.c_str(), GetFileExInfoStandard, &info);
-    run.queueBytes = (long)info.nFileSizeLow;
-    if (gPlugin.queueCount != calls)
-        printf("  (!) %d URLs added, %d expected\n", (int)gPlugin.queueCount, calls);
-    return run;
+    b.saveString(env, b.peer, nullptr, -1);
+    double elapsed = NowMs() - start;
+    if (gPlugin.queueCount != expectAdded)
+        printf("  (!) %d URLs added, %d expected\n", (int)gPlugin.queueCount, expectAdded);
+    b.jri->calls.clear();
+    return elapsed;
+}
+
+/* Best of RUNS presses of count new boxes onto no queue. */
+static double BestFreshPress(Bench &b, int count)
+{
+    std::vector<jref> urls = Urls(*b.jri, 0, count);
+    double best = 1e30;
+    for (int run = 0; run < RUNS; run++) {
+        DeleteFileA(b.queuePath.c_str());
+        double ms = Press(b, urls, count);
+        if (ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+/* The floor of a press: the same lines appended to a file of their own with one open,
+ * append and close each (what any add that keeps the file whole between calls makes). */
+static double RawAppends(const std::string &path, int count)
+{
+    DeleteFileA(path.c_str());
+    double start = NowMs();
+    for (int i = 0; i < count; i++) {
+        char line[128];
+        int length = snprintf(line, sizeof line,
+                              "http://server.example/files/archive-%06d.zip\r\n", i);
+        int file = _sopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
+                          _SH_DENYNO, _S_IREAD | _S_IWRITE);
+        _write(file, line, (unsigned)length);
+        _close(file);
+    }
+    double elapsed = NowMs() - start;
+    DeleteFileA(path.c_str());
+    return elapsed;
 }
 
 int main()
 {
     FakeBrowser browser;
     FakeJri jri;
-    NPPluginFuncs table = {};
-    LoadPlugin(browser, &table);
+    browser.javaEnv = jri.env();
     jref peer = jri.NewObjectOf("Simple");
+    browser.javaPeer = peer;
+    NPPluginFuncs table = {};
+    if (LoadPlugin(browser, &table) != NPERR_NO_ERROR || gPlugin.javaEnv == nullptr) {
+        printf("the plug-in did not load with its Java runtime\n");
+        return 0;
+    }
+    NPP_t instance = {};
+    jri.SetResult(jri.IdOf("netscape/plugin/Plugin", "getPeer"), (intptr_t)&instance);
 
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    std::string dir = std::string(temp) + "plugin_batch_save_bench\\";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    snprintf(gPlugin.downloadDir, DOWNLOAD_DIR_BYTES, "%s", dir.c_str());
-    std::string queuePath = dir + QUEUE_FILE_NAME;
+    /* A folder of this process's own: two runs at once never share a queue file. */
+    std::string dir = std::string(temp) + "plugin_batch_save_bench_" +
+                      std::to_string(GetCurrentProcessId()) + "\\";
+    Bench b = { &jri, peer, RegisteredSaveString(jri), dir, "" };
+    if (b.saveString == nullptr) {
+        printf("no native registered for saveString\n");
+        return 0;
+    }
+    CreateDirectoryA(b.dir.c_str(), nullptr);
+    snprintf(gPlugin.downloadDir, DOWNLOAD_DIR_BYTES, "%s", b.dir.c_str());
+    b.queuePath = b.dir + QUEUE_FILE_NAME;
 
-    SaveRun small = TimeSaves(jri, peer, queuePath, 5000);
-    SaveRun large = TimeSaves(jri, peer, queuePath, 10000);
-    printf("saveString calls in a row, each a new URL (duplicate test reads the whole queue)\n");
-    printf("   5,000 calls: %9.1f ms  queue %7ld bytes  last %d calls: %.3f ms each\n",
-           small.totalMs, small.queueBytes, TAIL_CALLS, small.tailMsPerCall);
-    printf("  10,000 calls: %9.1f ms  queue %7ld bytes  last %d calls: %.3f ms each\n",
-           large.totalMs, large.queueBytes, TAIL_CALLS, large.tailMsPerCall);
-    printf("  ratio 10,000 / 5,000: %.2f  (quadratic is 4.0: every call reads the queue)\n",
-           large.totalMs / small.totalMs);
-    printf("  one press adding 100 files to a queue of 10,000: about %.0f ms\n",
-           100 * large.tailMsPerCall);
-    DeleteFileA(queuePath.c_str());
-    RemoveDirectoryA(dir.c_str());
+    printf("ADD TO BATCH through the registered saveString native (index 0, one call per box, -1)\n");
+    BestFreshPress(b, 2000);                      /* warm-up: the process's first files */
+    double small = BestFreshPress(b, 10000);
+    double large = BestFreshPress(b, 20000);
+    printf("  10,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", small, RUNS, small * 0.1);
+    printf("  20,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", large, RUNS, large * 0.05);
+    printf("  ratio 20,000 / 10,000: %.2f  (goal <= 2.2; linear is 2.0, quadratic 4.0)\n",
+           large / small);
+
+    std::vector<jref> many = Urls(jri, 0, 50000);
+    DeleteFileA(b.queuePath.c_str());
+    double fifty = Press(b, many, 50000);
+    printf("  50,000 boxes: %9.1f ms  (goal < 5000 ms)  status: %s\n", fifty, gPlugin.statusText);
+    double again = Press(b, many, 0);
+    printf("  the same 50,000 again (all queued): %9.1f ms  status: %s\n", again,
+           gPlugin.statusText);
+    double hundred = Press(b, Urls(jri, 50000, 100), 100);
+    printf("  100 new boxes onto a queue of 50,000: %9.1f ms\n", hundred);
+
+    double raw = RawAppends(b.dir + "raw_floor.txt", 50000);
+    printf("  floor, 50,000 lines appended raw (open, append, close each): %9.1f ms;"
+           " press / floor: %.2f\n", raw, fifty / raw);
+
+    DeleteFileA(b.queuePath.c_str());
+    RemoveDirectoryA(b.dir.c_str());
     return 0;
 }

@@ -4,8 +4,11 @@
  * ADD TO BATCH sends. The states are noted in queue.h. */
 #include "queue.h"
 
+#include <fcntl.h>
+#include <share.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "browser_calls.h"
 #include "file_calls.h"
@@ -291,6 +294,86 @@ static int IsQueueableUrl(const char *url)
     return 1;
 }
 
+/* Calls visit with every line of the queue file at path, read as the batch reads it (text
+ * mode, without its line feed); lines longer than NATIVE_LINE_BYTES - 1 characters are
+ * passed over, since no address the queue takes is that long. Stops when visit returns
+ * non-zero. Returns what visit returned last (0 at the end of the file), or -1 when the
+ * file cannot be opened. */
+static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
+                            void *context)
+{
+    FILE *queue = gFileCalls.openStream(path, "r");
+    if (queue == NULL)
+        return -1;
+    char line[NATIVE_LINE_BYTES];
+    int verdict = 0;
+    for (;;) {
+        QueueLine read = ReadQueueLine(queue, line, sizeof line);
+        if (!read.gotLine)
+            break;
+        if (!read.tooLong && (verdict = visit(line, context)) != 0)
+            break;
+    }
+    fclose(queue);
+    return verdict;
+}
+
+/* Visitors of ForEachQueueLine: the line equals the URL (context); the line added to the
+ * index, -1 when memory ran out. */
+static int LineEquals(const char *line, void *url)
+{
+    return strcmp(line, (const char *)url) == 0;
+}
+
+static int AddLineToIndex(const char *line, void *context)
+{
+    (void)context;
+    return UrlSetAdd(&gPlugin.queuedUrls, line) == URL_SET_NO_MEMORY ? -1 : 0;
+}
+
+/* Returns 1 when the queue file at path holds a line equal to url: the slow way, kept for
+ * when the index cannot be built. 0 when it holds none or cannot be read. */
+static int QueuedByScan(const char *path, const char *url)
+{
+    return ForEachQueueLine(path, LineEquals, (void *)url) == 1;
+}
+
+/* Forgets the index of the queue file, so the next append reads the file afresh. Called
+ * at the start and end of every ADD TO BATCH press and when the plug-in is shut down.
+ * Cannot fail. */
+void ForgetQueueIndex(void)
+{
+    UrlSetClear(&gPlugin.queuedUrls);
+    gPlugin.queueIndexValid = 0;
+    gPlugin.queueEndsLine = 0;
+    memset(&gPlugin.queueStamp, 0, sizeof gPlugin.queueStamp);
+}
+
+/* Reads the stamp of the file at path without opening it. Returns 1, or 0 when there is
+ * no file there (or it cannot be looked at). */
+static int ReadFileStamp(const char *path, FileStamp *stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info))
+        return 0;
+    stamp->sizeHigh = info.nFileSizeHigh;
+    stamp->sizeLow = info.nFileSizeLow;
+    stamp->written = info.ftLastWriteTime;
+    stamp->created = info.ftCreationTime;
+    return 1;
+}
+
+static int SameFileTime(FILETIME a, FILETIME b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+static int SameFileStamp(const FileStamp *a, const FileStamp *b)
+{
+    return a->sizeHigh == b->sizeHigh && a->sizeLow == b->sizeLow &&
+           SameFileTime(a->written, b->written) && SameFileTime(a->created, b->created);
+}
+
 /* Returns 1 when the file at path is not empty and does not end with a line feed (an
  * "application/tvn" document may end without one): the next entry needs one first. */
 static int NeedsLineBreak(const char *path)
@@ -305,11 +388,57 @@ static int NeedsLineBreak(const char *path)
     return last != EOF && last != '\n';
 }
 
+/* Reads every line of the queue file at path into the index, as the batch reads them
+ * (text mode; lines too long to compare are left out), with whether it ends with a line
+ * feed and, taken first, its stamp (stamped). A missing file gives the empty index.
+ * Returns 1, or 0 with the index invalid when the file cannot be read or memory runs
+ * out. */
+static int ReadQueueIndex(const char *path, int stamped, const FileStamp *stamp)
+{
+    ForgetQueueIndex();
+    if (!stamped) {                       /* no queue file: nothing is queued */
+        gPlugin.queueEndsLine = 1;
+        gPlugin.queueIndexValid = 1;
+        return 1;
+    }
+    if (ForEachQueueLine(path, AddLineToIndex, NULL) != 0) {
+        ForgetQueueIndex();
+        return 0;
+    }
+    gPlugin.queueEndsLine = !NeedsLineBreak(path);
+    gPlugin.queueStamp = *stamp;
+    gPlugin.queueIndexValid = 1;
+    return 1;
+}
+
+/* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
+ * first when lineBreakFirst, to the queue file at path, created when missing. Returns 1
+ * when all of it was written and the file closed, else 0. */
+static int AppendLine(const char *path, const char *url, int lineBreakFirst)
+{
+    char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
+    int length = snprintf(entry, sizeof entry, "%s%s\r\n", lineBreakFirst ? "\r\n" : "", url);
+    if (length <= 0 || (size_t)length >= sizeof entry)
+        return 0;
+    int file = gFileCalls.openHandle(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
+                                     _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (file < 0)
+        return 0;
+    int ok = gFileCalls.write(file, entry, (unsigned)length) == length;
+    if (gFileCalls.close(file) != 0)
+        ok = 0;
+    return ok;
+}
+
 /* Returns QUEUE_ADD_DUPLICATE when a line of the queue file equals url byte for byte
  * (nothing written), QUEUE_ADD_REFUSED for an address the queue cannot hold (nothing
  * written), QUEUE_ADD_FAILED when the queue file cannot be created or written, else
- * appends url and a line break (the file is created when missing) and returns
- * QUEUE_ADD_ADDED. */
+ * appends url and a line break (a line break first when the file does not end with one;
+ * the file is created when missing) and returns QUEUE_ADD_ADDED.
+ * The duplicate test asks an index of the queue's lines, read at the first address of a
+ * press and read again whenever the file at its path shows another stamp than after our
+ * last read or write (changed, replaced or deleted by another instance or process), so a
+ * press reads the queue once, not once per address. */
 int AppendToQueue(const char *url)
 {
     if (url == NULL || !IsQueueableUrl(url))
@@ -317,26 +446,22 @@ int AppendToQueue(const char *url)
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
-    FILE *queue = gFileCalls.openStream(path, "r");
-    if (queue != NULL) {
-        char line[NATIVE_LINE_BYTES];
-        for (;;) {
-            QueueLine read = ReadQueueLine(queue, line, sizeof line);
-            if (!read.gotLine)
-                break;
-            if (!read.tooLong && strcmp(line, url) == 0) {
-                fclose(queue);
-                return QUEUE_ADD_DUPLICATE;
-            }
-        }
-        fclose(queue);
-    }
-    int lineBreakFirst = NeedsLineBreak(path);
-    queue = gFileCalls.openStream(path, "a");
-    if (queue == NULL)
+    FileStamp now = {};
+    int exists = ReadFileStamp(path, &now);
+    int indexed = gPlugin.queueIndexValid && exists && SameFileStamp(&now, &gPlugin.queueStamp);
+    if (!indexed)
+        indexed = ReadQueueIndex(path, exists, &now);
+    if (indexed ? UrlSetContains(&gPlugin.queuedUrls, url) : QueuedByScan(path, url))
+        return QUEUE_ADD_DUPLICATE;
+    int lineBreakFirst = indexed ? !gPlugin.queueEndsLine : NeedsLineBreak(path);
+    if (!AppendLine(path, url, lineBreakFirst)) {
+        ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
-    int ok = fprintf(queue, "%s%s\n", lineBreakFirst ? "\n" : "", url) > 0;
-    if (fclose(queue) != 0)
-        ok = 0;
-    return ok ? QUEUE_ADD_ADDED : QUEUE_ADD_FAILED;
+    }
+    if (indexed && UrlSetAdd(&gPlugin.queuedUrls, url) != URL_SET_NO_MEMORY &&
+        ReadFileStamp(path, &gPlugin.queueStamp))
+        gPlugin.queueEndsLine = 1;
+    else
+        ForgetQueueIndex();               /* read the file again next time */
+    return QUEUE_ADD_ADDED;
 }

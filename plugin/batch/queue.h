@@ -69,5 +69,6 @@ double ReadHeaderVersion(const char *line);
 #define QUEUE_ADD_REFUSED   2   /* not a URL the queue can hold */
 #define QUEUE_ADD_FAILED    3   /* the queue file could not be written */
 int AppendToQueue(const char *url);
+void ForgetQueueIndex(void);
 
 #endif /* QUEUE_H */

@@ -10,6 +10,7 @@
 
 #include "np_interface.h"
 #include "plugin_names.h"
+#include "url_set.h"
 
 static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
 
@@ -22,6 +23,15 @@ static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
 
 #define DEFAULT_BACKGROUND_COLOR 0x00C8D0D8   /* red 216, green 208, blue 200 */
 #define WRITE_READY_SIZE         0x0FFFFFFF   /* constant answer of NPP_WriteReady */
+
+/* What tells one state of a file at a path from another without opening or reading it:
+ * its size, last write time and creation time (a file put in its place is a new file). */
+typedef struct FileStamp {
+    DWORD    sizeHigh;
+    DWORD    sizeLow;
+    FILETIME written;
+    FILETIME created;
+} FileStamp;
 
 /* The process-wide state: one per loaded DLL, shared by every instance. Grouped by the
  * module that writes the fields; the others only read them. */
@@ -60,6 +70,13 @@ typedef struct PluginGlobals {
     NPP      batchInstance;           /* instance whose requests the fetching batch awaits */
     int32_t  awaitingStream;          /* a batch request is out; its stream has not begun */
     int32_t  batchTotal;              /* the number N announced for the running batch */
+
+    /* Queue index (batch/queue.cpp): the lines of the queue file for the duplicate test of
+     * ADD TO BATCH, valid only while the file at its path still shows queueStamp. */
+    int32_t  queueIndexValid;         /* queuedUrls and queueEndsLine describe the file */
+    FileStamp queueStamp;             /* the queue file when last read or written */
+    int32_t  queueEndsLine;           /* it is missing, empty or ends with a line feed */
+    UrlSet   queuedUrls;              /* its lines, as the duplicate test compares them */
 
     /* Streams (batch/streams.cpp): the output file of the current stream and the download
      * being received. */

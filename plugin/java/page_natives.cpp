@@ -33,18 +33,21 @@ static const char *StringChars(JRIEnv *env, jref string)
     return (*env)->GetStringUTFChars(env, JRI_OP_GetStringUTFChars, string);
 }
 
-/* Index 0 opens an "ADD TO BATCH" press: the count of added files goes to 0, nothing else
- * is looked at. Index -1 closes it: the count is shown and sent ("Nothing to add..." for
- * 0) and kept. Any other index appends the URL to the queue file unless a line there
- * equals it, and counts it; a URL the queue cannot hold or a queue that cannot be written
- * is reported and not counted; a null URL is ignored. */
+/* Index 0 opens an "ADD TO BATCH" press: the count of added files goes to 0 and the queue
+ * file will be read afresh at the first append; the string is not looked at. Index -1
+ * closes it: the index of the queue file is freed, the count is shown and sent
+ * ("Nothing to add..." for 0) and kept. Any other index appends the URL to the queue file
+ * unless a line there equals it, and counts it; a URL the queue cannot hold or a queue
+ * that cannot be written is reported and not counted; a null URL is ignored. */
 extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint index)
 {
     if (index == 0) {
         gPlugin.queueCount = 0;           /* queueCount as the files added, from here */
+        ForgetQueueIndex();               /* the press reads the queue file once, afresh */
         return;
     }
     if (index == -1) {
+        ForgetQueueIndex();               /* the press is over: its index is freed */
         NPP instance = PeerInstance(env, self);
         if (gPlugin.queueCount != 0)      /* the files this press added */
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ADDED, gPlugin.queueCount);

@@ -4,6 +4,7 @@
 
 #include <io.h>
 
+#include "file_calls.h"
 #include "page_natives.h"
 #include "plugin_state.h"
 #include "queue.h"
@@ -262,4 +263,148 @@ TEST_F(Natives, PrintToStdoutWritesTheTextAsItIs)
     fclose(capture);
     EXPECT_EQ("100%s done %d\\n", ReadFileText(path));
     DeleteFileA(path);
+}
+
+/* The queue file as the plug-in left it, line ends as stored (CR LF). */
+static std::string Lines(const std::vector<std::string> &urls)
+{
+    std::string text;
+    for (const std::string &url : urls)
+        text += url + "\r\n";
+    return text;
+}
+
+/* Rewrites the queue file in place with text of the same size until its last write time
+ * shows the change (the duplicate test trusts an unchanged size and time). */
+static void RewriteInPlace(const std::string &path, const std::string &text)
+{
+    WIN32_FILE_ATTRIBUTE_DATA before = {}, after = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &before));
+    do {
+        FILE *file = fopen(path.c_str(), "r+b");
+        ASSERT_NE(nullptr, file);
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after));
+    } while (CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) == 0);
+}
+
+struct ChangeCase {
+    const char *name;
+    std::function<void()> change;          /* made by someone else between two calls */
+    std::vector<std::string> second;       /* ticked after the change, same press */
+    int added;                             /* by the whole press (a.zip before the change) */
+    std::string queueAfter;
+};
+
+/* A press adds a.zip, then the queue file is changed behind the plug-in's back, then the
+ * press goes on: the duplicate test sees the file as it is now. */
+TEST_F(Natives, QueueChangedBetweenCallsIsCheckedAsItIsNow)
+{
+    const std::string other = DOWNLOAD "other.txt";
+    const std::vector<ChangeCase> cases = {
+        { "another instance appends x.zip: x refused, y added",
+          [] {
+              FILE *f = fopen(kQueue.c_str(), "ab");
+              fputs("http://h/x.zip\r\n", f);
+              fclose(f);
+          },
+          { "http://h/x.zip", "http://h/y.zip" }, 2,
+          Lines({ "http://h/a.zip", "http://h/x.zip", "http://h/y.zip" }) },
+        { "rewritten in place, same size: a.zip gone and added again, q refused",
+          [] { RewriteInPlace(kQueue, Lines({ "http://h/q.zip" })); },
+          { "http://h/q.zip", "http://h/a.zip" }, 2,
+          Lines({ "http://h/q.zip", "http://h/a.zip" }) },
+        { "deleted: a.zip added again into a new file",
+          [] { ASSERT_TRUE(DeleteFileA(kQueue.c_str())); },
+          { "http://h/a.zip", "http://h/a.zip" }, 2, Lines({ "http://h/a.zip" }) },
+        { "replaced by another file without a last line break",
+          [&] {
+              WriteFileText(other, "http://h/r.zip\nhttp://h/s.zip");
+              ASSERT_TRUE(MoveFileExA(other.c_str(), kQueue.c_str(), MOVEFILE_REPLACE_EXISTING));
+          },
+          { "http://h/s.zip", "http://h/r.zip", "http://h/a.zip" }, 2,
+          "http://h/r.zip\nhttp://h/s.zip\r\nhttp://h/a.zip\r\n" },
+        { "emptied: a.zip added again", [] { WriteFileText(kQueue, ""); },
+          { "http://h/a.zip" }, 2, Lines({ "http://h/a.zip" }) },
+    };
+    for (const ChangeCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        native_Simple_saveString(jri.env(), peer, nullptr, 0);
+        native_Simple_saveString(jri.env(), peer, JavaString("http://h/a.zip"), 1);
+        ASSERT_EQ(Lines({ "http://h/a.zip" }), ReadFileText(kQueue)) << c.name;
+        c.change();
+        for (size_t i = 0; i < c.second.size(); i++)
+            native_Simple_saveString(jri.env(), peer, JavaString(c.second[i].c_str()),
+                                     (jint)(i + 2));
+        native_Simple_saveString(jri.env(), peer, nullptr, -1);
+        EXPECT_EQ(Added(c.added), gPlugin.statusText) << c.name;
+        EXPECT_EQ(c.queueAfter, ReadFileText(kQueue)) << c.name;
+    }
+}
+
+/* Presses one after the other, the second one onto a queue the first left and another
+ * program extended, and a long queue read by a press that adds only its last box: every
+ * address is queued once. */
+TEST_F(Natives, DuplicatesRefusedAcrossPresses)
+{
+    Press({ "http://h/a.zip", "http://h/b.zip" });
+    EXPECT_STREQ(Added(2).c_str(), gPlugin.statusText);
+    FILE *f = fopen(kQueue.c_str(), "ab");
+    fputs("http://h/c.zip", f);                /* no line break at the end */
+    fclose(f);
+    Press({ "http://h/b.zip", "http://h/c.zip", "http://h/d.zip", "http://h/a.zip" });
+    EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);
+    EXPECT_EQ(Lines({ "http://h/a.zip", "http://h/b.zip", "http://h/c.zip", "http://h/d.zip" }),
+              ReadFileText(kQueue));
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; i++)
+        many.push_back("http://h/f" + std::to_string(i) + ".zip");
+    WriteFileText(kQueue, Lines(many));
+    std::vector<std::string> ticked(many.rbegin(), many.rend());
+    ticked.push_back("http://h/new.zip");
+    ticked.push_back("http://h/new.zip");
+    Press(ticked);
+    EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);
+    many.push_back("http://h/new.zip");
+    EXPECT_EQ(Lines(many), ReadFileText(kQueue));
+}
+
+/* A queue file that cannot be written (another program holds it open for reading only)
+ * still answers the duplicate test: an address it holds is skipped silently, a new one is
+ * reported. */
+TEST_F(Natives, QueueThatCannotBeWrittenStillRefusesDuplicates)
+{
+    CreateDirectoryA(DOWNLOAD, nullptr);
+    WriteFileText(kQueue, "http://h/a.zip\n");
+    HANDLE reader = CreateFileA(kQueue.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    Press({ "http://h/a.zip", "http://h/b.zip" });
+    CloseHandle(reader);
+    EXPECT_FALSE(Sent("Unable to write the Batch Download Queue - http://h/a.zip not added"));
+    EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
+    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    EXPECT_EQ("http://h/a.zip\n", ReadFileText(kQueue));
+}
+
+static int WriteFailing(int, const void *, unsigned int)
+{
+    return -1;
+}
+
+/* An append whose write fails is reported and not counted, and leaves no trace in the
+ * duplicate test: the same address is added by the next press. */
+TEST_F(Natives, FailedAppendIsNotTakenForQueued)
+{
+    Press({ "http://h/a.zip" });
+    gFileCalls.write = WriteFailing;
+    Press({ "http://h/b.zip" });
+    EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
+    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    RestoreFileCalls();
+    Press({ "http://h/b.zip", "http://h/a.zip" });
+    EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);
+    EXPECT_EQ(Lines({ "http://h/a.zip", "http://h/b.zip" }), ReadFileText(kQueue));
 }

@@ -6,9 +6,11 @@
 #include "java_bindings.h"
 #include "np_entry_points.h"
 #include "plugin_state.h"
+#include "queue.h"
 
 void ReloadPluginState(void)
 {
+    ForgetQueueIndex();                   /* the only memory the record holds */
     gPlugin = PluginGlobalsAtLoad();
     gSimpleBinding = JavaClassBindingUnbound();
     gPluginClassBinding = JavaClassBindingUnbound();
