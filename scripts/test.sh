@@ -4,7 +4,8 @@
 # builds both builds (i686: the shipped kit, x86_64: the kit's x64\ folder; each with its
 # tests, hosts and benchmarks), packs the kit into build/kit/ and build/velmorin-kit.zip,
 # then runs the i686 suite and the x86_64 suite on a virtual display, each with ctest -j2,
-# and ends with one summary line for both.
+# then the native sanitizer build's table tests and a short run of every fuzz target
+# (scripts/test_native.sh), and ends with one summary line for all of them.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
 # On a machine that cannot run 32-bit programs the check names what is missing and how to
 # fix it; the i686 tests are then reported as not run (never as passed), the x86_64 suite
@@ -21,4 +22,29 @@ fi
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@"
+status=0
+rm -f "$BUILD_ROOT/i686/ctest-suite.log" "$BUILD_ROOT/x64/ctest-suite.log" "$BUILD_ROOT/native-summary.log"
+xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@" || status=1
+
+echo
+echo "==== native sanitizer build and fuzz targets"
+"$REPO_ROOT/scripts/test_native.sh" | tee "$BUILD_ROOT/native-summary.log" || status=1
+
+# One closing line over everything that ran: each suite's ctest counts and the native total.
+passed=0 failed=0
+for log in "$BUILD_ROOT/i686/ctest-suite.log" "$BUILD_ROOT/x64/ctest-suite.log"; do
+  [ -f "$log" ] || continue
+  line="$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -1)"
+  [ -n "$line" ] || { status=1; continue; }
+  failed=$((failed + ${line% *})) passed=$((passed + ${line#* } - ${line% *}))
+done
+native="$(sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$BUILD_ROOT/native-summary.log" | tail -1)"
+if [ -n "$native" ]; then
+  passed=$((passed + ${native% *})) failed=$((failed + ${native#* }))
+else
+  status=1
+fi
+[ "$failed" = 0 ] || status=1
+echo
+echo "all: $passed passed, $failed failed"
+exit "$status"
