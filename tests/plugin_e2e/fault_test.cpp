@@ -123,7 +123,7 @@ TEST_F(FaultTest, CutListFetchesNothing)
     ASSERT_GT(list.size(), (size_t)CUT_LIST_BYTES);
     Publish("/lists/cut-list.tvn", list);
     MakeFolder(DOWNLOAD_DIR);
-    WriteBytes(DOWNLOAD_DIR "brenmar.txt", Url("/files/data.bin") + "\r\n");
+    WriteBytes(DOWNLOAD_DIR + "brenmar.txt", Url("/files/data.bin") + "\r\n");
 
     ChildRun run = Browse(Url("/lists/cut-list.tvn"), {});
 
@@ -163,6 +163,6 @@ TEST_F(FaultTest, ForeignListAndSignedUrls)
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR "VICTIM.TXT"));
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "VICTIM.TXT"));
     ExpectOnlyDownloadFolder(DriveTree());
 }
