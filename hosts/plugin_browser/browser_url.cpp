@@ -121,16 +121,12 @@ std::string ResolveUrl(const std::string &base, const std::string &reference)
     std::string head = pathStart == std::string::npos ? base : base.substr(0, pathStart);
     if (reference.compare(0, 2, "//") == 0)
         return ResolveUrl("", "http:" + reference);
-    if (reference.empty())
-        return head + b.path;
+    if (reference.empty() || reference[0] == '#')
+        return head + RemoveDotSegments(b.path);
     if (reference[0] == '/')
         return head + RemoveDotSegments(reference);
-    if (reference[0] == '?') {
-        size_t q = b.path.find('?');
-        return head + b.path.substr(0, q) + reference;
-    }
-    if (reference[0] == '#')
-        return head + b.path;
+    if (reference[0] == '?')
+        return head + RemoveDotSegments(b.path.substr(0, b.path.find('?')) + reference);
     std::string dir = b.path.substr(0, b.path.find('?'));
     dir.erase(dir.rfind('/') + 1);
     return head + RemoveDotSegments(dir + reference);

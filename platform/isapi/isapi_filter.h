@@ -4,7 +4,7 @@
 #ifndef ISAPI_FILTER_H
 #define ISAPI_FILTER_H
 
-#include <windows.h>
+#include "win_types.h"
 #include <stddef.h>
 
 #define SF_MAX_FILTER_DESC_LEN   (256 + 1)  /* bytes of the description, NUL included */

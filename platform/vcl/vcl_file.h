@@ -3,7 +3,7 @@
 #ifndef VCL_FILE_H
 #define VCL_FILE_H
 
-#include <windows.h>
+#include "win_types.h"
 #include <string>
 
 /* Mode bits of FileOpen and FileCreate: one access value, one sharing value. */

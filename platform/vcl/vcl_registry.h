@@ -4,7 +4,7 @@
 #ifndef VCL_REGISTRY_H
 #define VCL_REGISTRY_H
 
-#include <windows.h>
+#include "win_types.h"
 #include <string>
 
 /* Message texts of the raised errors; %s is the value name or the key path. */

@@ -4,7 +4,7 @@
 #ifndef VCL_REGISTRY_CALLS_H
 #define VCL_REGISTRY_CALLS_H
 
-#include <windows.h>
+#include "win_types.h"
 
 struct RegistryCalls {
     decltype(&RegOpenKeyExA)    openKeyEx;

@@ -23,6 +23,10 @@ TEST(BrowserUrl, ResolvesAgainstThePageAsBrowsersDo)
         {"http://h:81/a/", "//other:82/z", "http://other:82/z"},
         {"http://h:81/a/", "..\\..\\evil.txt", "http://h:81/a/..\\..\\evil.txt"},
         {"http://h", "x", "http://h/x"},
+        /* the base's own dot segments go too, whatever the reference */
+        {"http://h:81/a/b/li/../../../../x.zip", "", "http://h:81/x.zip"},
+        {"http://h/a/./b/../c?x", "?y", "http://h/a/c?y"},
+        {"http://h/a/../", "#f", "http://h/"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(r.expected, ResolveUrl(r.base, r.ref)) << "base " << r.base << " ref " << r.ref;
