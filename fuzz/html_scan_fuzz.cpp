@@ -1,9 +1,10 @@
 /* html_scan_fuzz.cpp - plugin_browser's HTML scanner (ParseHtmlPage). Input: the document.
  * Promises: it ends on any text and reads within it; no more embeds than "<embed" and no
  * more checkboxes and buttons than "<input" stand in the text; attribute names are
- * non-empty, upper-cased and hold no blank, "=" or ">"; a checkbox label is one trimmed
- * line; the title is a piece of the text; nothing inside a comment or a SCRIPT element is
- * an element. */
+ * non-empty, upper-cased and hold no blank, "=" or ">"; a checkbox label is the trimmed
+ * text of one line (a line break in it can only come from a character reference); the
+ * title is a piece of the text; nothing inside a comment or a SCRIPT element is an
+ * element. */
 #include "fuzz_support.h"
 
 #include <string.h>
@@ -51,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const HtmlEmbed &e : page.embeds)
         CheckNames(e.attributes);
     for (const HtmlCheckbox &c : page.checkboxes) {
-        PROMISE(c.label.find('\n') == std::string::npos, "a label is one line");
+        size_t breaks = 0;
+        for (char ch : c.label)
+            breaks += ch == '\n' || ch == '\r';
+        PROMISE(breaks <= CountNoCase(html, "&#"), "a label is one line (a break in it is written as &#..;)");
         PROMISE(c.label.empty() || (!IsBlank(c.label.front()) && !IsBlank(c.label.back())),
                 "a label is trimmed");
         PROMISE(c.label.size() <= html.size() && c.name.size() <= html.size(), "texts come from the document");
