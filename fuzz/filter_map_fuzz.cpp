@@ -42,6 +42,14 @@ static DWORD AttributesByHash(const std::string &name)
     }
 }
 
+static std::string Lower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+
 /* Whether the last component of name (after its last "\\" or "/") can name a file: no
  * pattern character in it, and no device (con, prn, aux, nul, com1-9, lpt1-9, the ports also
  * with a superscript digit; letter case aside; the part before the first "." or ":", its
@@ -58,9 +66,7 @@ static bool LastComponentCanNameFile(const std::string &name)
     std::string base = last.substr(0, last.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    for (char &c : base)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
+    base = Lower(base);
     if (base == "con" || base == "prn" || base == "aux" || base == "nul")
         return false;
     if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
@@ -74,14 +80,6 @@ static bool LastComponentCanNameFile(const std::string &name)
 static bool IsFile(const std::string &name)
 {
     return LastComponentCanNameFile(name) && AttributesByHash(name) == FILE_ATTRIBUTE_NORMAL;
-}
-
-static std::string Lower(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return text;
 }
 
 /* The text a registry value gives: up to its first NUL. */
