@@ -3,7 +3,8 @@
  * Input: one control byte, then NUL-separated URL, mapped path, "DefaultLoadFiles",
  * "NotFoundPage", "LogFile". The control byte chooses a setting stored with the wrong type
  * (bits 0-1), a missing key (bit 2) and cbPathBuff around the mapped path's size (bits 3-7).
- * A name exists as a file or a folder by a hash of its text.
+ * A name exists as a file or a folder by a hash of its text; a name whose last component
+ * holds a pattern or names a device names no file, whatever the hash says.
  * Promises: nothing is written past cbPathBuff; the buffer ends either exactly as mapped or
  * holding, with its NUL, the first existing candidate (directory prefix and a non-empty
  * entry that ends within MAX_LIST_CHARS) or else the existing not-found page, and only
@@ -41,17 +42,44 @@ static DWORD AttributesByHash(const std::string &name)
     }
 }
 
-static bool IsFile(const std::string &name)
-{
-    return name.find_first_of("*?") == std::string::npos && AttributesByHash(name) == FILE_ATTRIBUTE_NORMAL;
-}
-
 static std::string Lower(std::string text)
 {
     for (char &c : text)
         if (c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
     return text;
+}
+
+/* Whether the last component of name (after its last "\\" or "/") can name a file: no
+ * pattern character in it, and no device (con, prn, aux, nul, com1-9, lpt1-9, the ports also
+ * with a superscript digit; letter case aside; the part before the first "." or ":", its
+ * trailing blanks dropped, after an optional drive "x:"). Earlier components may hold
+ * anything, the long-path prefix included. */
+static bool LastComponentCanNameFile(const std::string &name)
+{
+    size_t slash = name.find_last_of("\\/");
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.find_first_of("*?") != std::string::npos)
+        return false;
+    if (last.size() >= 2 && last[1] == ':')
+        last.erase(0, 2);
+    std::string base = last.substr(0, last.find_first_of(".:"));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    base = Lower(base);
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul")
+        return false;
+    if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
+        unsigned char digit = (unsigned char)base[3];
+        if ((digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3)
+            return false;
+    }
+    return true;
+}
+
+static bool IsFile(const std::string &name)
+{
+    return LastComponentCanNameFile(name) && AttributesByHash(name) == FILE_ATTRIBUTE_NORMAL;
 }
 
 /* The text a registry value gives: up to its first NUL. */

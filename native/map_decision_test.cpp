@@ -63,6 +63,11 @@ protected:
     void SetUp() override
     {
         ResetStandinFiles();
+        /* Devices and patterns exist here too: a device or pattern must never be taken. */
+        for (const char *file : {"Docs\\con", "Docs\\aux.htm", "Docs\\nul ..", "Docs\\com1.txt",
+                                 "Docs\\lpt9", "Docs\\sub\\aux.htm", "Docs\\prn.htm", "Docs\\lpt\xB2",
+                                 "Docs\\sub\\index.h?m"})
+            Files().files[kSite + file] = file;
         for (const char *file : {"index.htm", "nf.htm", "Docs\\index.htm", "Docs\\default.htm",
                                  "Docs\\page.htm", "Docs\\sub\\index.htm", "Big\\index.htm"})
             Files().files[kSite + file] = file;
@@ -98,6 +103,13 @@ TEST_F(MapDecision, ChoosesThePathOfEachRequest)
         {"entry ends one past the limit", std::string(4088, ';') + "index.htm;m.htm", "nf.htm", "/Big/",
          "Big\\", "nf.htm"},
         {"one entry longer than the limit", std::string(5000, 'x'), "nf.htm", "/Big/", "Big\\", "nf.htm"},
+        {"device names name no file", "con;aux.htm;NUL ..;Com1.txt;lpt9;index.htm", "", "/Docs/", "Docs\\",
+         "Docs\\index.htm"},
+        {"a device in a subfolder names no file", "sub\\aux.htm;index.htm", "", "/Docs/", "Docs\\",
+         "Docs\\index.htm"},
+        {"only devices: the not-found page", "con;prn.htm;lpt\xB2", "nf.htm", "/Docs/", "Docs\\", "nf.htm"},
+        {"a pattern in the last component names no file", "sub\\index.h?m;default.htm", "", "/Docs/",
+         "Docs\\", "Docs\\default.htm"},
     };
     for (const Case &c : cases) {
         Settings(c.list, "", c.notFound.empty() ? "" : kSite + c.notFound);
@@ -110,6 +122,20 @@ TEST_F(MapDecision, ChoosesThePathOfEachRequest)
         EXPECT_EQ(expected, outcome.path) << c.what;
         EXPECT_EQ("", outcome.raised) << c.what;
     }
+}
+
+/* The long-path prefix \\?\\ holds a "?" that is no pattern: a mapped path, a not-found page
+ * and a log under it work as without it. */
+TEST_F(MapDecision, LongPathPrefixIsNoPattern)
+{
+    const std::string longSite = "\\\\?\\" + kSite;
+    Files().files[longSite + "Docs\\index.htm"] = "index";
+    Files().files[LowerAscii(longSite) + "nf.htm"] = "not found";
+    Settings("index.htm", "\\\\?\\C:\\Logs\\web.log", longSite + "nf.htm");
+    EXPECT_EQ(longSite + "Docs\\index.htm", Map("/Docs/", longSite + "Docs\\").path);
+    EXPECT_EQ(LowerAscii(longSite) + "nf.htm", Map("/Only/", longSite + "Only\\").path);
+    EXPECT_EQ("/Docs/, " + longSite + "Docs\\, " + longSite + "Docs\\index.htm\r\n",
+              Files().files["\\\\?\\c:\\logs\\web.log"]);
 }
 
 TEST_F(MapDecision, LogsOnlySubstitutionsFromTheList)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # test_native.sh - the native part of the test command: builds the parsing cores with clang
 # under AddressSanitizer and UndefinedBehaviorSanitizer (build/native), runs their table
-# tests, then every fuzz target for a short bounded time (VELMORIN_FUZZ_SECONDS each,
-# default 15, two side by side). Ends with "N passed, N failed" over both.
+# tests, then every fuzz target for a short bounded time (VELMORIN_FUZZ_SECONDS each; by
+# default FUZZ_BUDGET_SECONDS shared by all targets, two side by side). Ends with
+# "N passed, N failed" over both.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 
@@ -13,7 +14,9 @@ tables_total="$(ctest --test-dir "$NATIVE_BUILD" -N | sed -n 's/^Total Tests: //
 tables_failed="$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of .*/\1/p' "$NATIVE_BUILD/ctest-summary.txt")"
 tables_failed="${tables_failed:-$tables_total}"
 
-"$REPO_ROOT/scripts/fuzz.sh" "${VELMORIN_FUZZ_SECONDS:-15}" | tee "$NATIVE_BUILD/fuzz-summary.txt"
+FUZZ_BUDGET_SECONDS=250   # all targets' runs together, within about five minutes
+per_target=$(( FUZZ_BUDGET_SECONDS / ${#FUZZ_TARGETS[@]} ))
+"$REPO_ROOT/scripts/fuzz.sh" "${VELMORIN_FUZZ_SECONDS:-$per_target}" | tee "$NATIVE_BUILD/fuzz-summary.txt"
 fuzz_total=${#FUZZ_TARGETS[@]}
 fuzz_failed="$(sed -n 's/^fuzz: [0-9]* passed, \([0-9]*\) failed$/\1/p' "$NATIVE_BUILD/fuzz-summary.txt")"
 fuzz_failed="${fuzz_failed:-$fuzz_total}"

@@ -147,14 +147,17 @@ static char *Append(char *out, const char *text, size_t length)
 }
 
 /* Removes the two blanks of the first "</A>  " in line and the character after them, if
- * any (the listing's column padding after a link). */
-static void DropAnchorTail(char *line)
+ * any (the listing's column padding after a link). The checkbox, which starts at box, is
+ * no part of the listing: a mark right before it loses only its blanks. */
+static void DropAnchorTail(char *line, const char *box)
 {
     char *tail = strstr(line, ANCHOR_TAIL_MARK);
     if (tail == NULL)
         return;
     char *from = tail + strlen("</A>");
     size_t drop = strlen(from) < 3 ? strlen(from) : 3;
+    if (from <= box && drop > (size_t)(box - from))
+        drop = (size_t)(box - from);
     memmove(from, from + drop, strlen(from + drop) + 1);
 }
 
@@ -186,7 +189,8 @@ static int FindFileLink(const char *line, const char **tag, char *href, size_t h
  * before the link tag, <input type=checkbox name="NAME" onclick=setFile(this)>, the line
  * from the link tag on; NAME is listUrl followed by the link target, escaped so that the
  * browser's value of the name is exactly that address. Then the first "</A>  " loses its
- * two blanks and the next character. Every other line is copied unchanged. *transformed
+ * two blanks and the next character, unless that is the checkbox's. Every other line is
+ * copied unchanged. *transformed
  * says which. href (hrefBytes bytes) is the caller's scratch for the link target: a
  * target that does not fit it is not taken as a file link. Returns the length of the
  * composed line before the blanks are dropped; output holds the line only when that
@@ -217,12 +221,13 @@ size_t TransformListingLine(const char *line, const char *listUrl, char *href,
         return needed;
     }
     char *out = Append(output, line, prefix);
+    const char *box = out;
     out = Append(out, CHECKBOX_START, strlen(CHECKBOX_START));
     out += HtmlEscape(listUrl, out, urlLength + 1);
     out += HtmlEscape(href, out, targetLength + 1);
     out = Append(out, CHECKBOX_END, strlen(CHECKBOX_END));
     out = Append(out, tag, strlen(tag));
     *out = '\0';
-    DropAnchorTail(output);
+    DropAnchorTail(output, box);
     return needed;
 }

@@ -33,6 +33,25 @@ protected:
     }
 };
 
+/* The transform works only in the buffers it is given: the plug-in's own scratch buffers
+ * keep what they held. */
+TEST(PageLine, TransformLeavesThePluginsScratchAlone)
+{
+    ReloadPluginState();
+    strcpy(gPlugin.hrefBuffer, "untouched");
+    strcpy(gPlugin.pageLine, "untouched");
+    for (const char *line : { "<A HREF=\"a.zip\">a.zip</A>     1k\n", "plain line\n",
+                              "<A HREF=\"R&amp;D\">x</A>\n" }) {
+        char href[HREF_BUFFER_BYTES];
+        char output[PAGE_LINE_BYTES];
+        int transformed = -1;
+        TransformListingLine(line, kListUrl.c_str(), href, sizeof href, output, sizeof output,
+                             &transformed);
+    }
+    EXPECT_STREQ("untouched", gPlugin.hrefBuffer);
+    EXPECT_STREQ("untouched", gPlugin.pageLine);
+}
+
 /* The complete page for a small listing, byte for byte as checked in. */
 TEST_F(PageMode, CompletePageForSmallListing)
 {

@@ -1,4 +1,6 @@
-/* page_line_test.cpp - one listing line becomes one line of the Batch Download Window. */
+/* page_line_test.cpp - one listing line becomes one line of the Batch Download Window. Pure:
+ * runs on Windows and natively under the sanitizers (that the transform leaves the
+ * plug-in's own scratch alone is checked in page_build_test.cpp). */
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,8 +8,7 @@
 #include <vector>
 
 #include "page_text.h"
-#include "plugin_load.h"
-#include "plugin_state.h"
+#include "plugin_names.h"
 
 struct LineCase {
     const char *name;
@@ -70,16 +71,13 @@ static std::vector<LineCase> LineCases()
               "<A HREF=\"a&quot; onclick=&quot;evil()\">x</A>\n" },
         { "blanks and single quotes", "<A HREF=\"a b'c.zip\">x</A>\n",
           Box("http://h/dir/a b&#39;c.zip") + "<A HREF=\"a b'c.zip\">x</A>\n" },
+        { "</A> and two blanks right before the link: the checkbox stays whole",
+          "x</A>  <A HREF=\"a\">a</A>\n", "x</A>" + Box(kList + "a") + "<A HREF=\"a\">a</A>\n" },
     };
 }
 
-/* The transform works only in the buffers it is given: the plug-in's own scratch buffers
- * keep what they held. */
 TEST(PageLine, TransformTable)
 {
-    ReloadPluginState();
-    strcpy(gPlugin.hrefBuffer, "untouched");
-    strcpy(gPlugin.pageLine, "untouched");
     for (const LineCase &c : LineCases()) {
         char href[HREF_BUFFER_BYTES];
         char output[PAGE_LINE_BYTES];
@@ -90,8 +88,6 @@ TEST(PageLine, TransformTable)
         EXPECT_EQ(c.line != c.expected, transformed == 1) << c.name;
         EXPECT_GE(needed, c.expected.size()) << c.name;
     }
-    EXPECT_STREQ("untouched", gPlugin.hrefBuffer);
-    EXPECT_STREQ("untouched", gPlugin.pageLine);
 }
 
 /* A link target is a file link only when it fits the caller's target buffer; a longer one

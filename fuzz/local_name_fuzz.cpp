@@ -1,0 +1,162 @@
+/* local_name_fuzz.cpp - the local name maker (ComposeLocalPath, MakeLocalPath,
+ * ComposeDirFilePath) for any queue entry and download folder.
+ * Input: one control byte, then the download folder and the entry, NUL-separated. The
+ * folder is made as the plug-in makes it from "\brenmar.ini" (ending in "\", at most
+ * DOWNLOAD_DIR_BYTES - 1 characters; the default when empty). The control byte chooses the
+ * output buffer: bit 7 set, LOCAL_PATH_BYTES (MAX_PATH); else its low seven bits, 0 to 127
+ * bytes, allocated to exactly that size.
+ * Promises: an accepted path is the folder followed by one name that never holds a
+ * separator, is never "." or "..", never ends in a dot or blank, holds no control character
+ * nor any of ":*?\"<>|", names no device and none of the plug-in's own files, so the path
+ * never leaves the folder nor opens a device; the name is the last component of the
+ * entry's path (before "?" or "#"), its trailing dots and blanks dropped, its "%XX" kept;
+ * a name that passes these rules is never refused unless the path does not fit; every
+ * path fits its buffer (MAX_PATH at most); a refused path is the empty text. */
+#include "fuzz_support.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "local_name.h"
+#include "plugin_names.h"
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return text;
+}
+
+/* Whether the system opens a device for this name in any folder: its part before the
+ * first ".", trailing blanks dropped, is a device name (letter case aside). */
+bool NamesDevice(const std::string &name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    base = Upper(base);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+        base == "CONOUT$" || base == "CLOCK$")
+        return true;
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
+        unsigned char digit = (unsigned char)base[3];
+        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return false;
+}
+
+bool NamesOwnFile(const std::string &name)
+{
+    const std::string upper = Upper(name);
+    return upper == Upper(QUEUE_FILE_NAME) || upper == Upper(LISTING_FILE_NAME) ||
+           upper == Upper(DOWNLOAD_TEMP_NAME);
+}
+
+bool HoldsForbidden(const std::string &name)
+{
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || strchr(":*?\"<>|", c) != nullptr)
+            return true;
+    return false;
+}
+
+/* The name an entry is stored under: the last component of its path (the text before the
+ * first "?" or "#"), its trailing dots and blanks dropped. */
+std::string NameOf(const std::string &entry, bool *emptyComponent)
+{
+    std::string path = entry.substr(0, entry.find_first_of("?#"));
+    size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    *emptyComponent = name.empty();
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t outputBytes = (data[0] & 0x80) ? LOCAL_PATH_BYTES : (data[0] & 0x7F);
+    std::vector<std::string> f = Fields(data + 1, size - 1, 2);
+    std::string dir = f[0].empty() ? std::string(DEFAULT_DOWNLOAD_DIR) : f[0];
+    if (dir.back() != '\\')
+        dir += '\\';
+    if (dir.size() >= DOWNLOAD_DIR_BYTES)
+        return 0; /* the plug-in refuses such a folder */
+    const std::string entry = f[1].substr(0, f[1].find('\0'));
+
+    std::unique_ptr<char[]> output(new char[outputBytes == 0 ? 1 : outputBytes]);
+    memset(output.get(), 'G', outputBytes);
+    const int verdict = ComposeLocalPath(dir.c_str(), entry.c_str(), output.get(), outputBytes);
+    if (outputBytes == 0) {
+        PROMISE(verdict == LOCAL_NAME_TOO_LONG, "no room: refused as too long");
+        return 0;
+    }
+    PROMISE(memchr(output.get(), '\0', outputBytes) != nullptr, "the path fits its buffer");
+    const std::string path(output.get());
+    PROMISE(path.size() < LOCAL_PATH_BYTES, "a path is within MAX_PATH (LOCAL_PATH_BYTES with its NUL)");
+
+    /* MakeLocalPath gives the same path. */
+    std::unique_ptr<char[]> made(new char[outputBytes]);
+    MakeLocalPath(dir.c_str(), entry.c_str(), made.get(), outputBytes);
+    PROMISE(path == made.get(), "MakeLocalPath gives the path ComposeLocalPath gives");
+
+    if (verdict == LOCAL_NAME_OK) {
+        PROMISE(path.compare(0, dir.size(), dir) == 0, "the path starts with the download folder");
+        const std::string name = path.substr(dir.size());
+        PROMISE(!name.empty(), "an accepted name is not empty");
+        PROMISE(name.find_first_of("/\\") == std::string::npos, "a name never holds a separator");
+        PROMISE(name != "." && name != "..", "a name is never \".\" or \"..\"");
+        PROMISE(name.back() != '.' && name.back() != ' ', "a name never ends in a dot or blank");
+        PROMISE(!HoldsForbidden(name), "a name holds no control or reserved character");
+        PROMISE(!NamesDevice(name), "a name never names a device");
+        PROMISE(!NamesOwnFile(name), "a name is never one of the plug-in's own files");
+        PROMISE(entry.find(name) != std::string::npos, "the name is the entry's own text");
+    } else if (verdict == LOCAL_NAME_EMPTY) {
+        PROMISE(path == dir, "an empty name is the download folder itself");
+    } else {
+        PROMISE(verdict == LOCAL_NAME_UNSAFE || verdict == LOCAL_NAME_TOO_LONG, "a known verdict");
+        PROMISE(path.empty(), "a refused path is the empty text");
+    }
+
+    /* The verdict each entry deserves. */
+    bool emptyComponent = false;
+    const std::string name = NameOf(entry, &emptyComponent);
+    int expected;
+    std::string expectedPath;
+    if (emptyComponent) {
+        expected = LOCAL_NAME_EMPTY;
+        expectedPath = dir;
+    } else if (name.empty() || HoldsForbidden(name) || NamesDevice(name) || NamesOwnFile(name)) {
+        expected = LOCAL_NAME_UNSAFE;
+    } else {
+        expected = LOCAL_NAME_OK;
+        expectedPath = dir + name;
+    }
+    if (expectedPath.size() >= outputBytes && expected != LOCAL_NAME_UNSAFE) {
+        expected = LOCAL_NAME_TOO_LONG;
+        expectedPath.clear();
+    }
+    PROMISE(verdict == expected, "the name is the last component of the path, refused only when unsafe or too long");
+    PROMISE(path == expectedPath, "the path is the folder and that name");
+
+    /* The plug-in's own files in the folder: whole or refused. */
+    for (const char *own : {QUEUE_FILE_NAME, LISTING_FILE_NAME, DOWNLOAD_TEMP_NAME}) {
+        memset(output.get(), 'G', outputBytes);
+        int result = ComposeDirFilePath(dir.c_str(), own, output.get(), outputBytes);
+        const std::string whole = dir + own;
+        PROMISE(memchr(output.get(), '\0', outputBytes) != nullptr, "an own file's path fits its buffer");
+        if (whole.size() < outputBytes)
+            PROMISE(result == 0 && whole == output.get(), "an own file's path is the folder and its name");
+        else
+            PROMISE(result == -1 && output[0] == '\0', "an own file's path that does not fit is refused");
+    }
+    return 0;
+}

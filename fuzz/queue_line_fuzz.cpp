@@ -1,0 +1,131 @@
+/* queue_line_fuzz.cpp - the queue line reader (ReadQueueLine) over a list of any bytes.
+ * Input: one control byte, then the file's bytes. The control byte chooses the caller's
+ * buffer: bit 7 set, LINE_BUFFER_BYTES (the queue's lineBuffer); else its low six bits, 0
+ * to 63 bytes. The buffer is allocated to exactly that size.
+ * Promises: every entry of the list is returned, in order, and then the end: a line ends at
+ * LF, CR LF or CR alone, a UTF-8 byte-order mark at the start is no part of the first
+ * line, every other byte (NUL and Ctrl-Z included) belongs to its line; each entry comes
+ * back as the list wrote it, cut only where the reader says so (tooLong past the buffer,
+ * hasNul at a NUL), never longer than its buffer; "<" anywhere in a line is flagged; the
+ * end stays the end; reading again after a rewind gives the same entries. A buffer below
+ * two bytes reads nothing. */
+#include "fuzz_support.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "line_reader.h"
+#include "plugin_names.h"
+
+namespace {
+
+struct Entry {
+    std::string text; /* the whole line, without its line break */
+};
+
+/* The entries of a list, as its writer meant them. */
+std::vector<Entry> EntriesOf(const std::string &file)
+{
+    std::string bytes = file;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    std::vector<Entry> entries;
+    std::string line;
+    bool open = false; /* a line has begun */
+    for (size_t i = 0; i < bytes.size(); i++) {
+        char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            entries.push_back({line});
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                i++;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open)
+        entries.push_back({line});
+    return entries;
+}
+
+struct Read {
+    QueueLine line;
+    std::string text; /* the buffer's text */
+};
+
+/* Reads to the end (and once past it), checking the buffer after every call. */
+std::vector<Read> ReadAll(FILE *file, size_t bufferBytes, size_t limit)
+{
+    std::unique_ptr<char[]> buffer(new char[bufferBytes == 0 ? 1 : bufferBytes]);
+    char *b = bufferBytes == 0 ? nullptr : buffer.get();
+    std::vector<Read> reads;
+    for (;;) {
+        if (b != nullptr)
+            memset(b, 'G', bufferBytes);
+        QueueLine line = ReadQueueLine(file, b, bufferBytes);
+        if (b != nullptr)
+            PROMISE(memchr(b, '\0', bufferBytes) != nullptr, "the buffer always holds a terminated text");
+        Read read = {line, b != nullptr ? std::string(b) : std::string()};
+        if (!line.gotLine) {
+            PROMISE(read.text.empty(), "at the end the buffer holds the empty text");
+            PROMISE(!line.tooLong && !line.hasNul && !line.hasLessThan, "the end carries no flag");
+            QueueLine again = ReadQueueLine(file, b, bufferBytes);
+            PROMISE(!again.gotLine, "the end stays the end");
+            return reads;
+        }
+        reads.push_back(read);
+        PROMISE(reads.size() <= limit, "no more lines than the list holds");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const size_t bufferBytes = (data[0] & 0x80) ? LINE_BUFFER_BYTES : (data[0] & 0x3F);
+    const std::string file((const char *)data + 1, size - 1);
+    std::vector<Entry> entries = EntriesOf(file);
+
+    std::string copy = file; /* fmemopen wants a buffer of its own */
+    FILE *stream = fmemopen(copy.empty() ? nullptr : &copy[0], copy.size(), "rb");
+    if (stream == nullptr)
+        return 0;
+    std::vector<Read> first = ReadAll(stream, bufferBytes, entries.size());
+    rewind(stream);
+    std::vector<Read> second = ReadAll(stream, bufferBytes, entries.size());
+    fclose(stream);
+
+    if (bufferBytes < 2) {
+        PROMISE(first.empty(), "a buffer below two bytes reads nothing");
+        return 0;
+    }
+    PROMISE(first.size() == entries.size(), "every entry is returned, then the end");
+    const size_t room = bufferBytes - 1;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const std::string &whole = entries[i].text;
+        const Read &read = first[i];
+        const bool nul = whole.find('\0') != std::string::npos;
+        const bool longer = whole.size() > room;
+        std::string kept = whole.substr(0, room);
+        kept = kept.substr(0, kept.find('\0'));
+        PROMISE(read.text.size() <= room, "no entry is longer than its buffer");
+        PROMISE(read.text == kept, "an entry is read as the list wrote it");
+        PROMISE(read.text.size() == whole.size() || read.line.tooLong || read.line.hasNul,
+                "nothing is cut silently");
+        PROMISE(!read.line.tooLong == !longer, "tooLong says exactly that the line did not fit");
+        PROMISE(!read.line.hasNul == !nul, "hasNul says exactly that the line holds a NUL");
+        PROMISE(!read.line.hasLessThan == (whole.find('<') == std::string::npos),
+                "a \"<\" anywhere in the line is flagged");
+        PROMISE(second[i].text == read.text && second[i].line.tooLong == read.line.tooLong &&
+                    second[i].line.hasNul == read.line.hasNul &&
+                    second[i].line.hasLessThan == read.line.hasLessThan,
+                "after a rewind the entries read the same");
+    }
+    PROMISE(second.size() == first.size(), "after a rewind the entries read the same");
+    return 0;
+}
