@@ -23,32 +23,6 @@
 
 namespace {
 
-std::string Upper(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return text;
-}
-
-/* Whether the system opens a device for this name in any folder: its part before the
- * first ".", trailing blanks dropped, is a device name (letter case aside). */
-bool NamesDevice(const std::string &name)
-{
-    std::string base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    base = Upper(base);
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
-        base == "CONOUT$" || base == "CLOCK$")
-        return true;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-        unsigned char digit = (unsigned char)base[3];
-        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
-
 bool NamesOwnFile(const std::string &name)
 {
     const std::string upper = Upper(name);

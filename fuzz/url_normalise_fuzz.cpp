@@ -14,22 +14,6 @@
 
 #include "url_path.h"
 
-static bool IsDevice(const std::string &segment)
-{
-    std::string base = segment.substr(0, segment.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    for (char &c : base)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char *d : devices)
-        if (base == d)
-            return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
-
 static const char kRoot[] = "C:\\site";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -61,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         PROMISE(!segment.empty() && segment != "." && segment != "..", "no empty or dot segment");
         PROMISE(segment.back() != '.' && segment.back() != ' ', "no segment Windows would rename");
-        PROMISE(!IsDevice(segment), "no device name");
+        PROMISE(!NamesDevice(segment), "no device name");
         for (unsigned char c : segment)
             PROMISE(c >= 0x20 && c != 0x7F && !strchr("\\:<>\"|?*", c), "no byte that names no file");
         segments.push_back(segment);

@@ -38,7 +38,8 @@ static int PercentDecode(const std::string &raw, std::string *out)
 }
 
 /* True when name (one segment) is a Windows device: CON, PRN, AUX, NUL, COM1-9, LPT1-9,
- * CONIN$, CONOUT$, CLOCK$, with or without an extension. */
+ * CONIN$, CONOUT$, CLOCK$, with or without an extension. The system takes the superscript
+ * digits one, two and three of the ANSI code page as port digits too. */
 static bool IsDeviceName(const std::string &segment)
 {
     static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
@@ -51,8 +52,9 @@ static bool IsDeviceName(const std::string &segment)
     for (const char *d : kDevices)
         if (base == d)
             return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
+    const char digit = base.size() == 4 ? base[3] : '\0';
+    return (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           ((digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3');
 }
 
 /* Returns 0 when one decoded segment (not empty, not ".") may name a file under the root,

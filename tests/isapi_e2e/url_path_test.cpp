@@ -76,6 +76,8 @@ TEST(DecodeRequestTarget, DecodesNormalisesAndRefuses)
         {"/docs/nul", 404, "", ""},
         {"/com1.htm", 404, "", ""},
         {"/lpt9", 404, "", ""},
+        {"/com%B9.txt", 404, "", ""}, /* superscript one of the ANSI code page */
+        {"/LPT%B3", 404, "", ""},
         {"/CONIN$", 404, "", ""},
         {"/aux%20.txt", 404, "", ""},
         {longBad.c_str(), 414, "", ""},
