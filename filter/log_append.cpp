@@ -16,10 +16,15 @@ void AppendLine(const std::string &fileName, std::string line)
 {
     /* One write of the whole line, so a reader never sees half of it. */
     line += LOG_LINE_END;
+    /* A device ("nul", "c:\\logs\\com1.log") or a pattern names no log file: creating
+     * it would open the device and send the line there. The line is lost, as on any
+     * other failure of the log. */
+    if (!CanNameFile(fileName))
+        return;
     std::lock_guard<std::mutex> turn(logLock);
 
     HANDLE file;
-    if (NamesExistingFile(fileName)) {
+    if (FileExists(fileName)) {
         file = FileOpen(fileName, fmOpenWrite | fmShareDenyWrite);
         if (file != INVALID_HANDLE_VALUE && FileSeek(file, 0, fsFromEnd) < 0) {
             FileClose(file);

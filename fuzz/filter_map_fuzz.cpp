@@ -152,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                         replacement = candidate;
                         if (!lowLog.empty()) {
                             mayLookUp.push_back(lowLog);
-                            if (AttributesByHash(lowLog) != FILE_ATTRIBUTE_DIRECTORY)
+                            if (LastComponentCanNameFile(lowLog) &&
+                                AttributesByHash(lowLog) != FILE_ATTRIBUTE_DIRECTORY)
                                 logLine = url + ", " + mappedRead + ", " + candidate + "\r\n";
                         }
                     }

@@ -147,6 +147,20 @@ TEST_F(MapDecision, LogsOnlySubstitutionsFromTheList)
     EXPECT_EQ("/Docs/, " + kSite + "Docs\\, " + kSite + "Docs\\index.htm\r\n", Files().files["c:\\logs\\filter.log"]);
 }
 
+/* A log setting that names a device or a pattern is never created: the substitution
+ * is made and its line lost, as on any failure of the log. */
+TEST_F(MapDecision, LogThatNamesNoFileIsNeverCreated)
+{
+    for (const char *log : {"nul", "C:\\Logs\\com1.log", "C:\\Logs\\AUX.txt", "C:\\Logs\\lpt\xB9",
+                            "C:\\Logs\\*.log"}) {
+        ResetStandinFiles();
+        Files().files[kSite + "Docs\\index.htm"] = "index";
+        Settings("index.htm", log, "");
+        EXPECT_EQ(kSite + "Docs\\index.htm", Map("/Docs/", kSite + "Docs\\").path) << log;
+        EXPECT_EQ(1u, Files().files.size()) << log << ": created as a log";
+    }
+}
+
 TEST_F(MapDecision, ReplacementThatDoesNotFitLeavesThePathAsMapped)
 {
     Settings("index.htm", "", "");
