@@ -294,15 +294,16 @@ static int IsQueueableUrl(const char *url)
     return 1;
 }
 
-/* Calls visit with every line of the queue file at path, read as the batch reads it (text
- * mode, without its line feed); lines longer than NATIVE_LINE_BYTES - 1 characters are
- * passed over, since no address the queue takes is that long. Stops when visit returns
- * non-zero. Returns what visit returned last (0 at the end of the file), or -1 when the
- * file cannot be opened. */
+/* Calls visit with every line of the queue file at path, read as the batch reads it
+ * (binary, so no byte ends the text early; without its line break); lines longer than
+ * NATIVE_LINE_BYTES - 1 characters are passed over, since no address the queue takes is
+ * that long, and so are lines holding a NUL, which the batch reports and never fetches.
+ * Stops when visit returns non-zero. Returns what visit returned last (0 at the end of
+ * the file), or -1 when the file cannot be opened. */
 static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
                             void *context)
 {
-    FILE *queue = gFileCalls.openStream(path, "r");
+    FILE *queue = gFileCalls.openStream(path, "rb");
     if (queue == NULL)
         return -1;
     char line[NATIVE_LINE_BYTES];
@@ -311,7 +312,7 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
         QueueLine read = ReadQueueLine(queue, line, sizeof line);
         if (!read.gotLine)
             break;
-        if (!read.tooLong && (verdict = visit(line, context)) != 0)
+        if (!read.tooLong && !read.hasNul && (verdict = visit(line, context)) != 0)
             break;
     }
     fclose(queue);
@@ -389,7 +390,7 @@ static int NeedsLineBreak(const char *path)
 }
 
 /* Reads every line of the queue file at path into the index, as the batch reads them
- * (text mode; lines too long to compare are left out), with whether it ends with a line
+ * (lines too long to compare or holding a NUL are left out), with whether it ends with a line
  * feed and, taken first, its stamp (stamped). A missing file gives the empty index.
  * Returns 1, or 0 with the index invalid when the file cannot be read or memory runs
  * out. */

@@ -53,6 +53,7 @@ static std::vector<PressCase> PressCases()
 {
     const std::string tooLong = "http://h/" + std::string(191, 'x');   /* 200 characters */
     const std::string longest = "http://h/" + std::string(190, 'x');   /* 199 characters */
+    const std::string nul("http://h/a.zip\0.part\n", 21);
     return {
         { "nothing ticked: nothing to add, no file", "-", {}, "Nothing to add...", "-" },
         { "first URL creates the queue", "-", { "http://h/a.zip" }, Added(1),
@@ -76,6 +77,12 @@ static std::vector<PressCase> PressCases()
           "Nothing to add...", "-" },
         { "a queue without its last line break gets one first", "http://h/a.zip",
           { "http://h/b.zip" }, Added(1), "http://h/a.zip\nhttp://h/b.zip\n" },
+        /* The queue is compared as the batch reads it: a Ctrl-Z ends no text, and a line
+         * holding a NUL, which the batch reports and skips, queues nothing. */
+        { "an entry after a Ctrl-Z is queued already", "http://h/z.zip\x1a\nhttp://h/a.zip\n",
+          { "http://h/a.zip" }, "Nothing to add...", "http://h/z.zip\x1a\nhttp://h/a.zip\n" },
+        { "a line holding a NUL does not hold its first part", nul, { "http://h/a.zip" }, Added(1),
+          nul + "http://h/a.zip\n" },
     };
 }
 
