@@ -111,17 +111,19 @@ static const char *FolderErrorText(DWORD error)
 }
 
 /* Returns 1 when a file can be created in the download folder: the temporary download
- * name is created and removed again (no download is under way when this runs). */
+ * name is created and removed again. Only a file this test created is removed: one there
+ * already may be a download under way in another browser, so it is left whole and the
+ * folder counted as writable (its files report for themselves if it is not). */
 static int DownloadDirWritable(void)
 {
     char probe[LOCAL_PATH_BYTES];
     if (snprintf(probe, sizeof probe, "%s%s", gPlugin.downloadDir, DOWNLOAD_TEMP_NAME)
         >= (int)sizeof probe)
         return 1;                      /* not testable here; the files report for themselves */
-    int handle = gFileCalls.openHandle(probe, _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY,
+    int handle = gFileCalls.openHandle(probe, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY,
                                        _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (handle < 0)
-        return 0;
+        return gFileCalls.getFileAttributes(probe) != INVALID_FILE_ATTRIBUTES;
     gFileCalls.close(handle);
     gFileCalls.deleteFile(probe);
     return 1;

@@ -176,6 +176,19 @@ TEST_F(Instance, DownloadFolderCreatedOnlyWhenMissing)
     EXPECT_FALSE(Sent("Creating download directory: \\files\\"));
 }
 
+/* The test that the folder can be written never touches a file there under the temporary
+ * download name: another browser may be downloading into it. */
+TEST_F(Instance, FolderTestLeavesADownloadUnderWayWhole)
+{
+    WriteFileText("\\brenmar.ini", "\\files\n");
+    NewInstance();
+    WriteFileText("\\files\\brenmar.part", "half a download");
+    jri.calls.clear();
+    NewInstance();
+    EXPECT_EQ("half a download", ReadFileText("\\files\\brenmar.part"));
+    EXPECT_EQ(std::string::npos, LogText().find("cannot be written"));
+}
+
 /* Without a Java environment an instance is inert: pdata set, nothing else. */
 TEST_F(Instance, NoJavaEnvironmentLeavesItInert)
 {
