@@ -279,9 +279,7 @@ void DropStreamOf(NPP instance)
     if (instance == NULL || !gPlugin.outputOpen || gPlugin.outputInstance != instance ||
         (kind != OUTPUT_QUEUE && kind != OUTPUT_LISTING))
         return;
-    int opened = gPlugin.outputHandle >= 0;
-    CloseOutputFile(NULL, NPRES_USER_BREAK);
-    DropIncompleteList(NULL, kind, NPRES_USER_BREAK, opened);
+    EndStream(NULL, NPRES_USER_BREAK);    /* a list cut short: dropped, told in the log */
 }
 
 /* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it
