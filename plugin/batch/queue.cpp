@@ -355,7 +355,7 @@ void ForgetQueueIndex(void)
 static int ReadFileStamp(const char *path, FileStamp *stamp)
 {
     WIN32_FILE_ATTRIBUTE_DATA info = {};
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info))
+    if (!gFileCalls.getFileAttributesEx(path, GetFileExInfoStandard, &info))
         return 0;
     stamp->sizeHigh = info.nFileSizeHigh;
     stamp->sizeLow = info.nFileSizeLow;

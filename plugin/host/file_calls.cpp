@@ -27,7 +27,7 @@ static FILE *OpenStream(const char *path, const char *mode)
 
 static const FileCalls systemFileCalls = {
     OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle,
-    MoveFileExA, DeleteFileA, GetFileAttributesA, CreateDirectoryA,
+    MoveFileExA, DeleteFileA, GetFileAttributesA, GetFileAttributesExA, CreateDirectoryA,
 };
 
 FileCalls gFileCalls = systemFileCalls;

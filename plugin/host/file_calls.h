@@ -19,6 +19,7 @@ typedef struct FileCalls {
     decltype(&MoveFileExA)        moveFileEx;        /* rename */
     decltype(&DeleteFileA)        deleteFile;        /* delete */
     decltype(&GetFileAttributesA) getFileAttributes; /* attributes: does it exist */
+    decltype(&GetFileAttributesExA) getFileAttributesEx; /* size and times: a file's stamp */
     decltype(&CreateDirectoryA)   createDirectory;   /* directory creation */
 } FileCalls;
 
