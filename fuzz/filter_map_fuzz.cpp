@@ -42,14 +42,6 @@ static DWORD AttributesByHash(const std::string &name)
     }
 }
 
-static std::string Lower(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return text;
-}
-
 /* Whether the last component of name (after its last "\\" or "/") can name a file: no
  * pattern character in it, and no device (con, prn, aux, nul, com1-9, lpt1-9, the ports also
  * with a superscript digit; letter case aside; the part before the first "." or ":", its
@@ -66,7 +58,7 @@ static bool LastComponentCanNameFile(const std::string &name)
     std::string base = last.substr(0, last.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    base = Lower(base);
+    base = LowerAscii(base);
     if (base == "con" || base == "prn" || base == "aux" || base == "nul")
         return false;
     if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
@@ -127,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string logLine;            /* the one line the log must hold, or empty */
     std::vector<std::string> mayLookUp;
     bool raises = false;
-    const std::string lowList = Lower(list), lowLog = Lower(logFile), lowNotFound = Lower(notFound);
+    const std::string lowList = LowerAscii(list), lowLog = LowerAscii(logFile),
+                      lowNotFound = LowerAscii(notFound);
     if (!SplitPath(url).fileName.empty()) {
         /* a file URL: left alone */
     } else if (keyPresent && (wrongType == 1 || wrongType == 2)) {
