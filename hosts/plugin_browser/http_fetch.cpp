@@ -35,8 +35,7 @@ struct Connection {
     std::string host, port;
     std::vector<char> in;
     size_t inStart, inEnd;
-    std::unique_ptr<http::response_parser<http::buffer_body>> parser;
-    bool open;
+    std::unique_ptr<http::response_parser<http::buffer_body>> parser; /* set: a transfer is open */
     bool direct;
     std::uint64_t remaining;      /* body bytes still to come, when direct */
     bool keepAlive;
@@ -74,7 +73,6 @@ static void CloseConnection(void)
 {
     Connection &c = Conn();
     c.parser.reset();
-    c.open = false;
     if (c.socket) {
         boost::system::error_code ec;
         c.socket->shutdown(tcp::socket::shutdown_both, ec);
@@ -230,7 +228,6 @@ static std::string Lower(std::string s)
  * it closes. */
 static void FinishExchange(Connection &c)
 {
-    c.open = false;
     c.parser.reset();
     if (!c.keepAlive)
         CloseConnection();
@@ -253,7 +250,7 @@ static void DrainBody(void)
 bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std::string *error)
 {
     Connection &c = Conn();
-    if (c.open)
+    if (c.parser)
         CloseConnection();
     c.deadlinePassed = false;
     std::string current = url;
@@ -280,7 +277,6 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
         auto &msg = c.parser->get();
         int status = (int)msg.result_int();
         auto len = c.parser->content_length();
-        c.open = true;
         c.direct = len.has_value() && !c.parser->chunked();
         c.remaining = len ? *len : 0;
         c.keepAlive = c.parser->keep_alive();
@@ -390,7 +386,7 @@ static long ReadParsed(Connection &c, const char **bytes, std::string *error)
 long HttpRead(const char **bytes, std::string *error)
 {
     Connection &c = Conn();
-    if (!c.open || !c.socket) {
+    if (!c.parser || !c.socket) {
         *error = "no transfer open";
         return -1;
     }
@@ -404,7 +400,7 @@ unsigned long HttpReceiveCount(void)
 
 void HttpAbandon(void)
 {
-    if (Conn().open)
+    if (Conn().parser)
         CloseConnection();
 }
 
