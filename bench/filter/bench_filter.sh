@@ -47,10 +47,6 @@ mkdir -p "$work/site/first" "$work/site/last"
 echo "$page" >"$work/site/first/default.htm"
 echo "$page" >"$work/site/last/index.html"
 
-reg_set_sz "$SETTINGS_KEY" DefaultLoadFiles "$LIST"
-reg_set_sz "$SETTINGS_KEY" NotFoundPage ""
-reg_set_sz "$SETTINGS_KEY" LogFile ""
-
 # requests/s of one wrk run on URL ("0" when wrk gave none); answers other than 2xx/3xx
 # are counted in $work/non2xx.
 measure() {
@@ -79,8 +75,12 @@ pair() {
   printf '    rounds, directory:%s\n    rounds, file:     %s\n' "$dirs" "$files"
 }
 
-# The HTTP part: both URLs of each pair from one server with the filter loaded.
+# The HTTP part: both URLs of each pair from one server with the filter loaded. (The
+# in-process part writes the settings it needs itself.)
 run_http() {
+  reg_set_sz "$SETTINGS_KEY" DefaultLoadFiles "$LIST"
+  reg_set_sz "$SETTINGS_KEY" NotFoundPage ""
+  reg_set_sz "$SETTINGS_KEY" LogFile ""
   if ! isapi_start "$work" "$server_exe" --root "$(winpath "$work/site")" --filter "$(winpath "$dll")"; then
     echo "bench_filter: the server did not start:" >&2
     cat "$work/server.out" >&2

@@ -9,6 +9,9 @@
  * program stores the filter's three settings itself, as the settings dialog would. */
 #include "isapi_filter.h"
 
+#include "config_store.h"
+#include "vcl_exception.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,6 @@
 #define DEFAULT_SAMPLES 3000     /* single calls timed of the filter and of its floor each */
 #define PART_CALLS      1000     /* calls timed together for each part of the floor */
 #define VALUE_BYTES    1024      /* largest setting the floor reads */
-#define SETTINGS_KEY   "SOFTWARE\\Felmo\\Velmorin\\Parameters\\"
 #define LIST           "default.htm;default.html;index.htm;index.html"
 #define GOAL_RATIO     "<= 1.1"
 
@@ -33,16 +35,15 @@ static double Now()
     return (double)t.QuadPart / (double)frequency.QuadPart;
 }
 
-/* Stores text as REG_SZ with its NUL, as the settings dialog does. True on success. */
+/* Stores text as the settings dialog does (the shared settings store). True on success. */
 static bool SetSetting(const char *name, const std::string &text)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    try {
+        WriteConfigString(FILTER_KEY, name, text);
+        return true;
+    } catch (const Exception &) {
         return false;
-    LONG rc = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE *)text.c_str(), (DWORD)text.size() + 1);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
+    }
 }
 
 /* One directory request: what the server hands the filter, and the system calls that
@@ -73,7 +74,7 @@ static void RawSettingsRead(const char *name)
 {
     static char value[VALUE_BYTES];
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, FILTER_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     DWORD type = 0, size = 0;
     if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size >= 1
@@ -101,8 +102,8 @@ static void CallFloor()
 {
     const Request &r = *g_request;
     lstrcpynA(g_path, r.mapped.c_str(), sizeof g_path);
-    RawSettingsRead("DefaultLoadFiles");
-    RawSettingsRead("LogFile");
+    RawSettingsRead(VALUE_DEFAULT_LOAD_FILES);
+    RawSettingsRead(VALUE_LOG_FILE);
     for (const std::string &candidate : r.candidates)
         GetFileAttributesA(candidate.c_str());
     if (!r.log.empty())
@@ -165,7 +166,7 @@ static void Compare(const char *label, const Request &request, int samples)
                 b, b > 0 ? f / b : 0.0, GOAL_RATIO, fq, bq, bq > 0 ? fq / bq : 0.0);
 }
 
-static void SettingsReadPair() { RawSettingsRead("DefaultLoadFiles"); RawSettingsRead("LogFile"); }
+static void SettingsReadPair() { RawSettingsRead(VALUE_DEFAULT_LOAD_FILES); RawSettingsRead(VALUE_LOG_FILE); }
 static void LookupFound() { GetFileAttributesA(g_request->candidates.back().c_str()); }
 static void LookupMissing() { GetFileAttributesA(g_request->candidates.front().c_str()); }
 static void LogAppendOnly() { RawLogAppend(*g_request); }
@@ -191,9 +192,9 @@ int main(int argc, char **argv)
     }
     const std::string site = argv[2];
     const std::string logFile = argv[3];
-    if (!SetSetting("DefaultLoadFiles", LIST) || !SetSetting("LogFile", "")
-        || !SetSetting("NotFoundPage", "")) {
-        std::fprintf(stderr, "cannot store the filter's settings under HKLM\\%s\n", SETTINGS_KEY);
+    if (!SetSetting(VALUE_DEFAULT_LOAD_FILES, LIST) || !SetSetting(VALUE_LOG_FILE, "")
+        || !SetSetting(VALUE_NOT_FOUND_PAGE, "")) {
+        std::fprintf(stderr, "cannot store the filter's settings under HKLM\\%s\n", FILTER_KEY);
         return 2;
     }
 
@@ -203,8 +204,7 @@ int main(int argc, char **argv)
                      site + "last\\index.htm", site + "last\\index.html"}, "", ""};
     Request logged = last;
     /* The filter lowercases the log's name; the floor writes the same file. */
-    for (char &c : logged.log = logFile)
-        c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    logged.log = LowerAscii(logFile);
     logged.record = logged.url + ", " + logged.mapped + ", " + logged.candidates.back() + "\r\n";
     Request file = {"/last/index.html", site + "last\\index.html", {site + "last\\index.html"}, "", ""};
 
@@ -212,10 +212,10 @@ int main(int argc, char **argv)
     std::printf("  %-34s %8s %8s %6s\n", "directory request", "filter", "floor", "ratio");
     Compare("/first/ -> 1st entry", first, samples);
     Compare("/last/ -> 4th entry", last, samples);
-    if (!SetSetting("LogFile", logFile))
+    if (!SetSetting(VALUE_LOG_FILE, logFile))
         std::printf("  note: cannot set LogFile\n");
     Compare("/last/ -> 4th entry, with the log", logged, samples);
-    SetSetting("LogFile", "");
+    SetSetting(VALUE_LOG_FILE, "");
 
     g_request = &file;
     std::printf("  %-34s %8.1f   (no system call)\n", "file URL /last/index.html", Time(CallFilter, PART_CALLS));
