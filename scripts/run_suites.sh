@@ -5,6 +5,7 @@
 #   scripts/run_suites.sh [--not-run i686] [i686] [x64] [-- ctest options...]
 # --not-run i686 reports that build's tests as not run (a machine that cannot run 32-bit
 # programs) instead of running them.
+# The last line counts the tests of the suites that ran: "N passed, N failed".
 # Exit code 0 only when every named suite ran and passed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -24,7 +25,7 @@ arch_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
 "$REPO_ROOT/scripts/wine_session.sh" start
 trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
 
-status=0 total_time=0 summary=()
+status=0 total_time=0 summary=() all_passed=0 all_failed=0
 for b in "${not_run[@]}"; do
   count="$(ctest --test-dir "$BUILD_ROOT/$b" -N "${ctest_args[@]}" 2>/dev/null | sed -n 's/^Total Tests: //p')"
   echo
@@ -50,8 +51,10 @@ for b in "${run[@]}"; do
   echo "$arch suite: $((count - failed)) of $count tests passed, $failed failed, CTest time $secs s"
   summary+=("$arch $((count - failed))/$count passed in $secs s")
   total_time="$(awk -v a="$total_time" -v b="$secs" 'BEGIN { printf "%.1f", a + b }')"
+  all_passed=$((all_passed + count - failed)) all_failed=$((all_failed + failed))
   [ "$rc" = 0 ] && [ "$failed" = 0 ] || status=1
 done
 echo
 echo "test summary: $(IFS=';'; echo "${summary[*]}" | sed 's/;/; /g'); CTest time together $total_time s"
+echo "$all_passed passed, $all_failed failed"
 exit "$status"

@@ -23,27 +23,21 @@ fi
 "$REPO_ROOT/scripts/pack_kit.sh"
 
 status=0
-rm -f "$BUILD_ROOT/i686/ctest-suite.log" "$BUILD_ROOT/x64/ctest-suite.log" "$BUILD_ROOT/native-summary.log"
-xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@" || status=1
+xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@" \
+  | tee "$BUILD_ROOT/suites-summary.log" || status=1
 
 echo
 echo "==== native sanitizer build and fuzz targets"
 "$REPO_ROOT/scripts/test_native.sh" | tee "$BUILD_ROOT/native-summary.log" || status=1
 
-# One closing line over everything that ran: each suite's ctest counts and the native total.
+# One closing line over everything that ran: the last line of each part counts its tests
+# ("N passed, N failed"); a part without one failed to report.
 passed=0 failed=0
-for log in "$BUILD_ROOT/i686/ctest-suite.log" "$BUILD_ROOT/x64/ctest-suite.log"; do
-  [ -f "$log" ] || continue
-  line="$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -1)"
+for log in "$BUILD_ROOT/suites-summary.log" "$BUILD_ROOT/native-summary.log"; do
+  line="$(sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$log" | tail -1)"
   [ -n "$line" ] || { status=1; continue; }
-  failed=$((failed + ${line% *})) passed=$((passed + ${line#* } - ${line% *}))
+  passed=$((passed + ${line% *})) failed=$((failed + ${line#* }))
 done
-native="$(sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$BUILD_ROOT/native-summary.log" | tail -1)"
-if [ -n "$native" ]; then
-  passed=$((passed + ${native% *})) failed=$((failed + ${native#* }))
-else
-  status=1
-fi
 [ "$failed" = 0 ] || status=1
 echo
 echo "all: $passed passed, $failed failed"
