@@ -8,12 +8,20 @@
 #      installed has an empty one);
 #   4. a 32-bit Windows program of Wine starts in that prefix and ends well.
 # Exit code 0 when all hold; 1 (with the reasons on standard output) when any is missing.
-#   scripts/check_32bit.sh [--quiet]
+#   scripts/check_32bit.sh [--quiet] [--no-prefix]
+# --no-prefix checks only 1 and 2: what a test that makes a Wine prefix of its own needs.
 # For its own test, the pieces it looks at can be named by the environment:
 # CHECK32_PROBE (a program run for step 1), CHECK32_PACKAGE, CHECK32_LOADER.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-quiet=0; [ "${1:-}" = "--quiet" ] && quiet=1
+quiet=0 no_prefix=0
+for arg in "$@"; do
+  case "$arg" in
+    --quiet) quiet=1 ;;
+    --no-prefix) no_prefix=1 ;;
+    *) echo "check_32bit.sh: unknown word '$arg'" >&2; exit 2 ;;
+  esac
+done
 package="${CHECK32_PACKAGE:-wine32:i386}"
 loader32="${CHECK32_LOADER:-/usr/lib/wine/wine}"
 syswow64="$WINEPREFIX/drive_c/windows/syswow64"
@@ -55,7 +63,9 @@ else
 fi
 
 # 3. The prefix.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ "$no_prefix" = 1 ]; then
+  :
+elif [ ! -f "$WINEPREFIX/system.reg" ]; then
   lack "there is no Wine prefix at $WINEPREFIX yet" "scripts/setup.sh creates it (after installing wine32)"
 elif [ ! -f "$syswow64/kernel32.dll" ]; then
   lack "the Wine prefix $WINEPREFIX has no 32-bit system folder ($syswow64 is empty or missing): it was made before wine32 was installed" \
@@ -65,7 +75,7 @@ else
 fi
 
 # 4. A 32-bit Windows program of Wine, started the way the tests start theirs.
-if [ "$missing" = 0 ]; then
+if [ "$missing" = 0 ] && [ "$no_prefix" = 0 ]; then
   if out="$(cd "$work" && timeout 120 "$WINE" 'C:\windows\syswow64\hostname.exe' 2>&1)" && [ -n "$out" ]; then
     say "a 32-bit Windows program runs under Wine: yes"
   else

@@ -45,8 +45,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINESERVER" -w
 fi
 # A prefix made before wine32 was installed has no 32-bit system folder: update it, and
-# make it anew when that does not fill it.
-if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+# make it anew when that does not fill it. A kernel that runs no 32-bit programs can never
+# fill it: then the prefix stays as it is (the 32-bit check of the test command says so).
+if [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] &&
+   ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --no-prefix >/dev/null; then
+  echo "setup: this machine cannot run 32-bit programs: the Wine prefix gets no 32-bit system folder"
+elif [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
   echo "setup: the Wine prefix has an empty syswow64 (made without wine32): updating it"
   "$WINE" wineboot -u >/dev/null 2>&1 </dev/null || true
   "$WINESERVER" -w

@@ -50,6 +50,16 @@ expect_eq "make_installer exit code for an incomplete kit" 1 "$rc"
 expect_true "no installer from an incomplete kit" test ! -e "$work/incomplete.exe"
 expect_true "the missing file is named" grep -q "x64/VelmorinCfg.exe" "$work/incomplete.err"
 
+# ---- what needs 32-bit programs --------------------------------------------------------
+# The setup program is a 32-bit program (NSIS makes no other), so everything below needs a
+# machine that runs them. Where none can, say so and report the test as skipped (exit 77),
+# never as passed; the checks above still count.
+if ! "$repo/scripts/check_32bit.sh" --quiet --no-prefix; then
+  echo "installer tests ($arch): $checks checks, $failures failed; SKIPPED the rest: velmorin-setup.exe is a 32-bit program and this machine cannot run 32-bit programs"
+  [ "$failures" -eq 0 ] && exit 77
+  exit 1
+fi
+
 # ---- the prefix ------------------------------------------------------------------------
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ "$arch" = win32 ]; then
