@@ -39,7 +39,8 @@ configure() {
   printf '%s\n' "$wanted" >"$stamp"
 }
 
-common=(-DCMAKE_BUILD_TYPE=Release -DVELMORIN_TESTS=ON -DVELMORIN_BOOST_INCLUDE="$BUILD_ROOT/boost-include")
+common=(-DCMAKE_BUILD_TYPE=Release -DVELMORIN_TESTS=ON -DVELMORIN_BOOST_INCLUDE="$BUILD_ROOT/boost-include"
+  -DVELMORIN_CLI11_INCLUDE="$BUILD_ROOT/cli11-include")
 mkdir -p "$BUILD_ROOT"
 if [ "$which" = all ] || [ "$which" = i686 ]; then
   configure "$BUILD_ROOT/i686" -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/mingw-i686.cmake" "${common[@]}"

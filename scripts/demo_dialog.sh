@@ -14,7 +14,7 @@ if [ "${1:-}" = "--screenshot" ]; then shot="$(realpath -m "$2")"; shift 2; fi
 
 # Always a display of our own: the dialog never pops up on a real screen.
 if [ -z "${DEMO_DIALOG_ON_XVFB:-}" ]; then
-  [ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
+  [ -e "$BUILD_ROOT/cli11-include/CLI" ] || "$REPO_ROOT/scripts/setup.sh"
   "$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target VelmorinCfg cfg_drive isapi_server Velmorin >/dev/null
   args=(); [ -n "$shot" ] && args=(--screenshot "$shot")
   exec env DEMO_DIALOG_ON_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${args[@]}"

@@ -17,7 +17,7 @@ SERVER_KEY='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
 
 source "$REPO_ROOT/hosts/isapi_server/server_control.sh"
 
-[ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
+[ -e "$BUILD_ROOT/cli11-include/CLI" ] || "$REPO_ROOT/scripts/setup.sh"
 "$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target isapi_server Velmorin >/dev/null
 REG_VIEW="$(reg_view_of "$DLL")"
 

@@ -16,7 +16,7 @@ SERVER="$DEMO_BUILD/hosts/isapi_server/isapi_server.exe"
 FILTER="$DEMO_BUILD/filter/Velmorin.dll"
 PLUGINS="$DEMO_BUILD/plugin"
 
-[ -e "$BUILD_ROOT/boost-include/boost" ] || "$REPO_ROOT/scripts/setup.sh"
+[ -e "$BUILD_ROOT/cli11-include/CLI" ] || "$REPO_ROOT/scripts/setup.sh"
 "$REPO_ROOT/scripts/build.sh" "$DEMO_BUILD_NAME" --target plugin_browser isapi_server NPTORV32 Velmorin >/dev/null
 REG_VIEW="$(reg_view_of "$FILTER")"
 

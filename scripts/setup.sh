@@ -12,7 +12,7 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
   libboost-dev curl wrk wget zip unzip chromium fonts-wine
-  jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev
+  libcli11-dev jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev
 )
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -34,9 +34,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-# MinGW must not see /usr/include: it gets a folder holding only a link to Boost.
-mkdir -p "$BUILD_ROOT/boost-include"
+# MinGW must not see /usr/include: it gets folders holding only a link to Boost and to
+# CLI11 (the hosts' command lines).
+mkdir -p "$BUILD_ROOT/boost-include" "$BUILD_ROOT/cli11-include"
 ln -sfn /usr/include/boost "$BUILD_ROOT/boost-include/boost"
+ln -sfn /usr/include/CLI "$BUILD_ROOT/cli11-include/CLI"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "setup: creating Wine prefix $WINEPREFIX"

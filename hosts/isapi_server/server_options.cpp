@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "command_line.h"
+
 const char SERVER_USAGE[] =
     "usage: isapi_server --root DIR [--port N] [--filter PATH]... [--threads N]\n"
     "                    [--max-seconds N] [--stop-on-eof] [--verbose]\n"
@@ -53,65 +55,73 @@ bool ParseServerOptions(int argc, const char *const *argv, ServerOptions *opts, 
     opts->maxSeconds = 0;
     opts->stopOnEof = false;
     opts->verbose = false;
-    error->clear();
 
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        const char *value = (i + 1 < argc) ? argv[i + 1] : nullptr;
-        unsigned long long n = 0;
-        if (arg == "--help" || arg == "-h") {
-            return false;
-        } else if (arg == "--stop-on-eof") {
-            opts->stopOnEof = true;
-            continue;
-        } else if (arg == "--verbose") {
-            opts->verbose = true;
-            continue;
-        } else if (value == nullptr) {
-            *error = arg + ": unknown option or missing value";
-            return false;
-        } else if (arg == "--root") {
-            if (*value == '\0') {
-                *error = "--root needs a folder";
-                return false;
-            }
-            opts->root = value;
-        } else if (arg == "--port") {
-            if (!ParseNumber(value, 65535, &n)) {
-                *error = "--port needs a number from 0 to 65535";
-                return false;
-            }
-            opts->port = (unsigned)n;
-        } else if (arg == "--filter") {
-            if (*value == '\0') {
-                *error = "--filter needs a DLL path";
-                return false;
-            }
-            opts->filters.push_back(value);
-        } else if (arg == "--threads") {
-            if (!ParseNumber(value, SERVER_MAX_THREADS, &n) || n == 0) {
-                *error = "--threads needs a number from 1 to " + std::to_string(SERVER_MAX_THREADS);
-                return false;
-            }
-            opts->threads = (unsigned)n;
-        } else if (arg == "--max-seconds") {
-            if (!ParseNumber(value, 1000000, &n)) {
-                *error = "--max-seconds needs a number from 0 to 1000000";
-                return false;
-            }
-            opts->maxSeconds = (unsigned)n;
-        } else if (arg == "--drop-after") {
-            DropRule rule;
-            if (!ParseDropRule(value, &rule)) {
-                *error = "--drop-after needs BYTES:URLPATH, URLPATH starting with /";
-                return false;
-            }
-            opts->drops.push_back(rule);
-        } else {
-            *error = arg + ": unknown option";
+    /* CLI11 reads the words; the values are checked here, with the messages of the usage. */
+    CLI::App app("isapi_server", "isapi_server");
+    bool help = false;
+    bool rootGiven = false;
+    std::string port, threads, maxSeconds;
+    std::vector<std::string> drops, rest;
+    PrepareHostCommandLine(&app, &help);
+    app.add_option("--root", opts->root);
+    app.add_option("--port", port);
+    app.add_option("--filter", opts->filters)->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--threads", threads);
+    app.add_option("--max-seconds", maxSeconds);
+    app.add_flag("--stop-on-eof", opts->stopOnEof);
+    app.add_flag("--verbose", opts->verbose);
+    app.add_option("--drop-after", drops)->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    if (!RunHostCommandLine(&app, argc, argv, &rest, error))
+        return false;
+    if (help)
+        return false;
+    if (!rest.empty()) {
+        *error = rest[0] + ": unknown option";
+        return false;
+    }
+    rootGiven = app.count("--root") > 0;
+
+    unsigned long long n = 0;
+    if (rootGiven && opts->root.empty()) {
+        *error = "--root needs a folder";
+        return false;
+    }
+    if (app.count("--port") > 0) {
+        if (!ParseNumber(port.c_str(), 65535, &n)) {
+            *error = "--port needs a number from 0 to 65535";
             return false;
         }
-        i++;
+        opts->port = (unsigned)n;
+    }
+    for (const std::string &filter : opts->filters) {
+        if (filter.empty()) {
+            *error = "--filter needs a DLL path";
+            return false;
+        }
+    }
+    if (app.count("--threads") > 0) {
+        if (!ParseNumber(threads.c_str(), SERVER_MAX_THREADS, &n) || n == 0) {
+            *error = "--threads needs a number from 1 to " + std::to_string(SERVER_MAX_THREADS);
+            return false;
+        }
+        opts->threads = (unsigned)n;
+    }
+    if (app.count("--max-seconds") > 0) {
+        if (!ParseNumber(maxSeconds.c_str(), 1000000, &n)) {
+            *error = "--max-seconds needs a number from 0 to 1000000";
+            return false;
+        }
+        opts->maxSeconds = (unsigned)n;
+    }
+    for (const std::string &text : drops) {
+        DropRule rule;
+        if (!ParseDropRule(text, &rule)) {
+            *error = "--drop-after needs BYTES:URLPATH, URLPATH starting with /";
+            return false;
+        }
+        opts->drops.push_back(rule);
     }
     if (opts->root.empty()) {
         *error = "--root DIR is required";

@@ -47,6 +47,9 @@ TEST(ParseServerOptions, AcceptsTheDocumentedOptionsOnly)
         {{"--root", "C:\\s", "--drop-after", "10:big.bin"}, false, "--drop-after"},
         {{"--root", ""}, false, "--root"},
         {{"--root", "C:\\s", "--bogus", "1"}, false, "unknown option"},
+        {{"--root", "C:\\s", "--filter", "a.dll", "b.dll"}, false, "b.dll: unknown option"},
+        {{"--root", "C:\\s", "--filter", ""}, false, "--filter needs a DLL path"},
+        {{"--root", "C:\\s", "--max-seconds", "1000001"}, false, "--max-seconds"},
     };
     for (const Case &c : cases) {
         std::vector<const char *> argv = {"isapi_server"};

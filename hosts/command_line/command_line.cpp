@@ -1,0 +1,43 @@
+/* command_line.cpp - runs a host's command line through CLI11 and words its errors the way
+ * both hosts report them */
+#include "command_line.h"
+
+void PrepareHostCommandLine(CLI::App *app, bool *help)
+{
+    app->set_help_flag();
+    app->add_flag("-h,--help", *help);
+    app->allow_extras();
+    /* "--filter a b" must leave "b" to the caller, as every option takes one value. */
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+/* The option's name that CLI11 puts in front of its message ("--port: 1 required ..."). */
+static std::string OptionNamed(const CLI::Error &e)
+{
+    std::string text = e.what();
+    size_t colon = text.find(':');
+    return colon == std::string::npos ? text : text.substr(0, colon);
+}
+
+bool RunHostCommandLine(CLI::App *app, int argc, const char *const *argv, std::vector<std::string> *rest,
+                        std::string *error)
+{
+    error->clear();
+    rest->clear();
+    try {
+        app->parse(argc, argv);
+    } catch (const CLI::ArgumentMismatch &e) {
+        *error = OptionNamed(e) + ": unknown option or missing value";
+        return false;
+    } catch (const CLI::ParseError &e) {
+        *error = e.what();
+        return false;
+    }
+    *rest = app->remaining();
+    return true;
+}
+
+bool LooksLikeOption(const std::string &word)
+{
+    return word.compare(0, 2, "--") == 0;
+}
