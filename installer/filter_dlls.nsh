@@ -20,8 +20,9 @@ Var ListText   ; the list as read, or as it is to be written
 Var ListState  ; nokey | missing | sz | expand | badtype | toolong | unreadable
 Var ListFound  ; 1 or 0: the answer of RemoveListEntry
 Var ListEntry  ; the entry setup adds: the full path of the installed filter DLL
-Var ListPlan   ; listed | other | replace | append: what setup does (PlanFilterList)
-Var ListOther  ; the entry IIS loads instead of ours (other), or the one replaced (replace)
+Var ListPlan   ; listed | other | replace | unsure | append: what setup does (PlanFilterList)
+Var ListOther  ; the entry IIS loads instead of ours (other), the one replaced (replace), or
+               ; the one the dialog takes for the filter (unsure)
 Var ListNew    ; the list setup writes
 Var ListNewLength ; its length, counted (a string longer than this installer holds is cut)
 
@@ -157,13 +158,14 @@ Function NamesFilter
   Exch $R0
 FunctionEnd
 
-; Pushes "stale" when the entry on the stack (without the blanks around it) is a full path
-; whose file is named Velmorin.dll and does not exist, else "live": an entry that names
-; velmorin.dll within a longer file name is another file, and a name without a full path is
-; found by IIS's own search, which setup cannot repeat. The path is looked up as IIS, a native
+; Judges the entry on the stack (without the blanks around it), one that names velmorin.dll,
+; and pushes "live" when it is a full path to a Velmorin.dll that exists, "stale" when that
+; file does not exist, and "unsure" for any other entry: one that names velmorin.dll within
+; a longer file name is another file, and a name without a full path is found by IIS's own
+; search, which setup cannot repeat. The path is looked up as IIS, a native
 ; process, sees it: a list of type REG_EXPAND_SZ has its %variables% expanded with the native
 ; program folders, and on 64-bit Windows the native system32 is looked at, not SysWOW64.
-Function EntryIsStale
+Function EntryState
   Exch $R0
   Push $0
   Push $1
@@ -188,7 +190,7 @@ Function EntryIsStale
     ${EndIf}
   ${Loop}
   StrCpy $0 $R0 "" $0
-  StrCpy $1 live
+  StrCpy $1 unsure
   ${If} $0 == "${FILTER_FILE}"
     StrCpy $0 $R0 1 1
     ${If} $0 == ":"
@@ -200,7 +202,9 @@ Function EntryIsStale
       ${If} ${RunningX64}
         ${DisableX64FSRedirection}
       ${EndIf}
-      ${IfNot} ${FileExists} $R0
+      ${If} ${FileExists} $R0
+        StrCpy $1 live
+      ${Else}
         StrCpy $1 stale
       ${EndIf}
       ${If} ${RunningX64}
@@ -217,12 +221,14 @@ FunctionEnd
 ; Decides what setup does with the list $ListText for the entry $ListEntry, judging each
 ; entry that names velmorin.dll by the dialog's test:
 ;   listed  - $ListEntry itself is listed: nothing to do.
-;   other   - another entry names velmorin.dll and is not stale (see EntryIsStale): IIS loads
-;             that filter, so the list stays as it is. $ListOther := that entry.
-;   replace - every entry naming velmorin.dll is a Velmorin.dll that no longer exists (the
-;             kit was moved or deleted by hand): the first of them gives way to $ListEntry,
-;             the blanks around it, every other entry and the order staying as they are.
+;   other   - another entry is a Velmorin.dll that exists (see EntryState): IIS loads that
+;             filter, so the list stays as it is. $ListOther := that entry.
+;   replace - else, an entry is a Velmorin.dll that no longer exists (the kit was moved or
+;             deleted by hand): the first such entry gives way to $ListEntry, the blanks
+;             around it, every other entry and the order staying as they are.
 ;             $ListOther := the entry replaced.
+;   unsure  - else, an entry names velmorin.dll in a way setup cannot judge: the dialog
+;             takes it for the filter, so the list stays as it is. $ListOther := that entry.
 ;   append  - no entry names velmorin.dll: $ListEntry goes after a "," at the end.
 ; $ListPlan := the decision, $ListNew := the list to write (replace, append) and
 ; $ListNewLength := its length, counted, since a string too long for this installer is cut.
@@ -236,10 +242,12 @@ Function PlanFilterList
   Push $6
   Push $7
   Push $8
+  Push $9
   StrCpy $ListPlan append
   StrCpy $ListOther ""
   StrCpy $5 "" ; the first stale entry, its start and the count of blanks before it ($6, $7)
-  StrCpy $8 "" ; the first entry that is not stale
+  StrCpy $8 "" ; the first live entry
+  StrCpy $9 "" ; the first entry setup cannot judge
   StrLen $0 $ListText
   StrCpy $1 0 ; where the current entry starts
   ${Do}
@@ -265,7 +273,7 @@ Function PlanFilterList
     Pop $3
     ${If} $3 = 1
       Push $4
-      Call EntryIsStale
+      Call EntryState
       Pop $3
       ${If} $3 == stale
         ${If} $5 == ""
@@ -282,8 +290,10 @@ Function PlanFilterList
             IntOp $7 $7 + 1
           ${Loop}
         ${EndIf}
-      ${ElseIf} $8 == ""
-        StrCpy $8 $4
+      ${ElseIf} $3 == live
+        ${IfThen} $8 == "" ${|} StrCpy $8 $4 ${|}
+      ${Else}
+        ${IfThen} $9 == "" ${|} StrCpy $9 $4 ${|}
       ${EndIf}
     ${EndIf}
     ${IfThen} $2 >= $0 ${|} ${ExitDo} ${|}
@@ -311,11 +321,17 @@ Function PlanFilterList
     IntOp $ListNewLength $0 - $2
     IntOp $ListNewLength $ListNewLength + $6
     IntOp $ListNewLength $ListNewLength + $1
+  ${ElseIf} $9 != ""
+    StrCpy $ListPlan unsure
+    StrCpy $ListOther $9
+    StrCpy $ListNew $ListText
+    StrCpy $ListNewLength $0
   ${Else}
     StrCpy $ListNew "$ListText${LIST_SEP}$ListEntry"
     IntOp $ListNewLength $0 + 1
     IntOp $ListNewLength $ListNewLength + $1
   ${EndIf}
+  Pop $9
   Pop $8
   Pop $7
   Pop $6

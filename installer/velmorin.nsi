@@ -564,6 +564,10 @@ Function RegisterInFilterDlls
     !insertmacro LOG `"${IIS_VALUE}" already lists $ListOther; nothing added: $ListText`
     StrCpy $EndNote `IIS loads the Velmorin filter that its "${IIS_VALUE}" list already names, $ListOther, and not the one installed in $INSTDIR; setup left that list as it was. To have IIS load $ListEntry, replace that entry by it and restart IIS.`
     Return
+  ${ElseIf} $ListPlan == unsure
+    !insertmacro LOG `"${IIS_VALUE}" already names ${FILTER_FILE} in $ListOther; nothing added: $ListText`
+    StrCpy $EndNote `IIS's "${IIS_VALUE}" list already has the entry $ListOther, which the settings dialog takes for the Velmorin filter; setup left that list as it was, so IIS does not load the filter installed in $INSTDIR. To have IIS load $ListEntry, put it in place of that entry and restart IIS.`
+    Return
   ${EndIf}
   ${If} $ListState == nokey
     ClearErrors

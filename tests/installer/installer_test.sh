@@ -335,7 +335,9 @@ stale=(
   "exists, in an expandable list|%SystemDrive%\\Elsewhere\\Velmorin.dll|REG_EXPAND_SZ|C:\\Elsewhere\\Velmorin.dll|=|=|loads %SystemDrive%\\Elsewhere\\Velmorin.dll"
   "exists in the native program folder, expandable|%ProgramFiles%\\Elsewhere\\Velmorin.dll|REG_EXPAND_SZ|C:\\Program Files\\Elsewhere\\Velmorin.dll|=|=|loads %ProgramFiles%\\Elsewhere\\Velmorin.dll"
   "exists in the native system32|C:\\windows\\system32\\Velmorin.dll|REG_SZ|C:\\windows\\system32\\Velmorin.dll|=|=|loads C:\\windows\\system32\\Velmorin.dll"
-  "a name without a folder, found by IIS's search|velmorin.dll|REG_SZ|-|=|=|loads velmorin.dll"
+  "a name without a folder, found by IIS's search|velmorin.dll|REG_SZ|-|=|=|unsure velmorin.dll"
+  "velmorin.dll within another file name|c:\\tools\\OLDVELMORIN.DLL|REG_SZ|-|=|=|unsure c:\\tools\\OLDVELMORIN.DLL"
+  "another file name beside one that is gone|c:\\tools\\OLDVELMORIN.DLL,C:\\Gone\\Velmorin.dll|REG_SZ|-|c:\\tools\\OLDVELMORIN.DLL,C:\\V7\\Velmorin.dll|c:\\tools\\OLDVELMORIN.DLL|replaced C:\\Gone\\Velmorin.dll"
 )
 for row in "${stale[@]}"; do
   IFS='|' read -r what before type exists after after_un says <<< "$row"
@@ -356,6 +358,10 @@ for row in "${stale[@]}"; do
       grep -qxF "Replaced in \"Filter DLLs\" $entry, which does not exist, by C:\\V7\\Velmorin.dll" <<< "$log"
     expect_eq "setup says at its end what it replaced" \
       "Note: IIS's \"Filter DLLs\" named $entry, a Velmorin.dll that no longer exists; setup replaced that entry by C:\\V7\\Velmorin.dll. Restart IIS for the change to take effect." \
+      "$note"
+  elif [ "${says%% *}" = unsure ]; then
+    expect_eq "setup says at its end that IIS does not load the new filter" \
+      "Note: IIS's \"Filter DLLs\" list already has the entry $entry, which the settings dialog takes for the Velmorin filter; setup left that list as it was, so IIS does not load the filter installed in C:\\V7. To have IIS load C:\\V7\\Velmorin.dll, put it in place of that entry and restart IIS." \
       "$note"
   else
     expect_eq "setup says at its end which filter IIS loads" \
