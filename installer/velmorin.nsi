@@ -4,28 +4,33 @@
 ;
 ; Components: the default-page filter for IIS (32-bit or 64-bit build, into the chosen
 ; folder, registered in "Filter DLLs" and, where appcmd.exe exists, in IIS's isapiFilters
-; list) and the batch download plug-in (NPTORV32.dll and Simple.class into the browser's
-; plug-ins folder). Unattended use and exit codes are described in docs/INSTALL.txt.
+; list) and the batch download plug-in: NPTORV32.dll into the same folder (x64\NPTORV32.dll
+; too on 64-bit Windows), registered for today's browsers under MozillaPlugins in the registry
+; view of each build, and on request NPTORV32.dll and Simple.class copied into an older
+; browser's plug-ins folder. Unattended use and exit codes are described in docs/INSTALL.txt.
 ;
 ; Everything setup adds is written down in its Add/Remove Programs key at the moment it is
 ; added, so an interrupted setup can still be undone by the uninstaller, and the
 ; uninstaller removes exactly that and nothing else.
 
 Unicode true
+; before anything is compiled: the functions of filter_dlls.nsh call a plug-in
+SetCompressor /SOLID lzma
 
 !ifndef KIT_DIR | VERSION | OUT_FILE
   !error "define KIT_DIR, VERSION and OUT_FILE (see scripts/make_installer.sh)"
 !endif
 ; sizes in KB shown on the components page (the files are copied by functions, which the
 ; page does not count)
-!ifndef SIZE_FILTER32_KB | SIZE_FILTER64_KB | SIZE_PLUGIN_KB
-  !error "define SIZE_FILTER32_KB, SIZE_FILTER64_KB and SIZE_PLUGIN_KB"
+!ifndef SIZE_FILTER32_KB | SIZE_FILTER64_KB | SIZE_PLUGIN_KB | SIZE_PLUGIN_COPY_KB
+  !error "define SIZE_FILTER32_KB, SIZE_FILTER64_KB, SIZE_PLUGIN_KB and SIZE_PLUGIN_COPY_KB"
 !endif
 
 !include MUI2.nsh
 !include LogicLib.nsh
 !include Sections.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
 !include x64.nsh
 !include WinMessages.nsh
 !include "filter_dlls.nsh"
@@ -42,11 +47,17 @@ Unicode true
 !define SETUP_LOG    "velmorin-setup.log"
 !define UNINST_LOG   "velmorin-uninstall.log"
 !define EXIT_FAILED  2
+; Today's browsers find a plug-in under a key of its own in MozillaPlugins, named by the
+; convention "@<vendor domain>/<product>" (a domain of the reserved .example zone here), each
+; build in the registry view of the browsers that can load it.
+!define PLUGINS_KEY  "SOFTWARE\MozillaPlugins"
+!define PLUGIN_ID    "@felmo.example/Torvane"
+!define PLUGIN_KEY   "${PLUGINS_KEY}\${PLUGIN_ID}"
+!define PLUGIN_MIME  "application/tvn"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
-SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show
 ; Left empty here: /D= fills it before .onInit, which otherwise picks the default.
@@ -83,6 +94,9 @@ Var RecValueCreated
 Var RecKeyCreated
 Var RecAppcmd
 Var RecPluginDir
+Var RecPlugin32   ; the plug-in's key in the 32-bit view: "" none, key, or root (setup also
+Var RecPlugin64   ; created MozillaPlugins there); likewise the 64-bit view
+Var EndNote       ; what setup says once more at its end
 
 !insertmacro FILTER_LIST_IO ""
 !insertmacro FILTER_LIST_IO "un."
@@ -98,9 +112,9 @@ Var RecPluginDir
 !insertmacro MUI_PAGE_DIRECTORY
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PluginDirPre
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE PluginDirLeave
-!define MUI_PAGE_HEADER_TEXT "Browser plug-ins folder"
-!define MUI_PAGE_HEADER_SUBTEXT "Choose the folder the browser loads its plug-ins from."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup copies NPTORV32.dll and its Java class Simple.class into the browser's plug-ins folder. Choose that folder; it must exist. Restart the browser afterwards."
+!define MUI_PAGE_HEADER_TEXT "An older browser's plug-ins folder"
+!define MUI_PAGE_HEADER_SUBTEXT "Choose the folder the older browser loads its plug-ins from."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup copies NPTORV32.dll and its Java class Simple.class into the plug-ins folder of a browser with Java that does not read the registry's MozillaPlugins list. Choose that folder; it must exist. Restart the browser afterwards."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Browser plug-ins folder"
 !define MUI_DIRECTORYPAGE_VARIABLE $PluginDir
 !insertmacro MUI_PAGE_DIRECTORY
@@ -249,12 +263,22 @@ SectionGroup /e "Default-page filter for IIS" SecFilter
   SectionEnd
 SectionGroupEnd
 
-Section "Batch download plug-in" SecPlugin
-  AddSize ${SIZE_PLUGIN_KB}
-  Call InstallPlugin
-SectionEnd
+SectionGroup /e "Batch download plug-in" SecPluginGroup
+  Section "For today's browsers: into this folder, registered" SecPlugin
+    AddSize ${SIZE_PLUGIN_KB}
+    Call InstallPlugin
+  SectionEnd
+  Section /o "For an older browser with Java: copied into its plug-ins folder" SecPluginCopy
+    AddSize ${SIZE_PLUGIN_COPY_KB}
+    Call CopyPluginToBrowser
+  SectionEnd
+SectionGroupEnd
 
 Section "-Done"
+  ${If} $EndNote != ""
+    !insertmacro LOG "Note: $EndNote"
+    MessageBox MB_OK|MB_ICONINFORMATION "$EndNote" /SD IDOK
+  ${EndIf}
   !insertmacro LOG "Setup completed."
   Call CloseLog
   SetErrorLevel 0
@@ -282,6 +306,8 @@ Function .onInit
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
+  ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
+  ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"
   ${If} $INSTDIR == ""
     ${If} $PrevDir != ""
       StrCpy $INSTDIR $PrevDir
@@ -325,20 +351,28 @@ Function .onInit
     !insertmacro QUIT_SETUP "Unknown filter choice /FILTER=$0 (use 32, 64 or NONE)."
   ${EndIf}
 
-  ; the plug-in: /PLUGINDIR=folder installs it there, /NOPLUGIN leaves it out. A silent
-  ; setup cannot ask for the folder, so there it is installed only with /PLUGINDIR=.
+  ; the plug-in: installed and registered for today's browsers unless /NOPLUGIN, which
+  ; leaves it out altogether. /PLUGINDIR=folder also copies it into an older browser's
+  ; plug-ins folder; without it the copy is offered where an earlier setup made it, except
+  ; in a silent setup, which cannot ask for the folder.
   ClearErrors
   ${GetOptions} $Switches "/PLUGINDIR=" $PluginDir
   ${If} ${Errors}
     StrCpy $PluginDir $RecPluginDir
     ${If} ${Silent}
-      !insertmacro UnselectSection ${SecPlugin}
+    ${OrIf} $PluginDir == ""
+      !insertmacro UnselectSection ${SecPluginCopy}
+    ${Else}
+      !insertmacro SelectSection ${SecPluginCopy}
     ${EndIf}
+  ${Else}
+    !insertmacro SelectSection ${SecPluginCopy}
   ${EndIf}
   ClearErrors
   ${GetOptions} $Switches "/NOPLUGIN" $0
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecPlugin}
+    !insertmacro UnselectSection ${SecPluginCopy}
   ${EndIf}
 
   ; the filter's three settings, written only when given
@@ -428,7 +462,7 @@ Function InstDirLeave
 FunctionEnd
 
 Function PluginDirPre
-  ${IfNot} ${SectionIsSelected} ${SecPlugin}
+  ${IfNot} ${SectionIsSelected} ${SecPluginCopy}
     Abort
   ${EndIf}
 FunctionEnd
@@ -448,7 +482,7 @@ Function CheckBeforeChanges
   ${AndIf} ${FileExists} "$PrevDir\${UNINSTALLER}"
     !insertmacro FAIL "${PRODUCT} is already installed in $PrevDir. Uninstall it first, or install into that folder."
   ${EndIf}
-  ${If} ${SectionIsSelected} ${SecPlugin}
+  ${If} ${SectionIsSelected} ${SecPluginCopy}
     ${If} $PluginDir == ""
     ${OrIfNot} ${FileExists} "$PluginDir\*.*"
       !insertmacro FAIL "The browser's plug-ins folder '$PluginDir' does not exist (/PLUGINDIR=)."
@@ -471,12 +505,8 @@ Function CheckBeforeChanges
     ${ElseIf} $ListState == unreadable
       !insertmacro FAIL `IIS's "${IIS_VALUE}" cannot be read (setup needs administrator rights).`
     ${EndIf}
-    Call ListNamesFilter
-    StrLen $0 $ListText
-    StrLen $1 $ListEntry
-    IntOp $0 $0 + $1
-    ${If} $ListFound = 0
-    ${AndIf} $0 >= ${LIST_MAX_CHARS}
+    Call PlanFilterList
+    ${If} $ListNewLength > ${LIST_MAX_CHARS}
       !insertmacro FAIL `IIS's "${IIS_VALUE}" would grow longer than setup can edit safely. Add $ListEntry by hand.`
     ${EndIf}
   ${EndIf}
@@ -514,18 +544,29 @@ Function InstallFilter
   Call WriteGivenSettings
 FunctionEnd
 
-; The classic registration: the entry is appended after a "," unless the list already names
-; velmorin.dll (the dialog's test). The entries already there stay exactly as they are.
+; The classic registration (see PlanFilterList): the entry is appended after a "," unless
+; the list already names velmorin.dll (the dialog's test). An entry naming a Velmorin.dll that
+; no longer exists is replaced by ours; one that IIS can load is left, and setup says which
+; filter IIS loads. The other entries stay exactly as they are.
 Function RegisterInFilterDlls
   Call FilterEntryPath
   Call ReadFilterList
-  Call ListNamesFilter
-  ${If} $ListFound = 1
+  Call PlanFilterList
+  ${If} $ListPlan == listed
     ${If} $RecEntry == $ListEntry
       !insertmacro LOG `"${IIS_VALUE}" already lists $ListEntry (added by an earlier setup)`
     ${Else}
-      !insertmacro LOG `"${IIS_VALUE}" already names ${FILTER_FILE}; nothing added: $ListText`
+      !insertmacro LOG `"${IIS_VALUE}" already lists $ListEntry`
     ${EndIf}
+    Return
+  ${EndIf}
+  ${If} $ListPlan == other
+    !insertmacro LOG `"${IIS_VALUE}" already lists $ListOther; nothing added: $ListText`
+    StrCpy $EndNote `IIS loads the Velmorin filter that its "${IIS_VALUE}" list already names, $ListOther, and not the one installed in $INSTDIR; setup left that list as it was. To have IIS load $ListEntry, replace that entry by it and restart IIS.`
+    Return
+  ${ElseIf} $ListPlan == unsure
+    !insertmacro LOG `"${IIS_VALUE}" already names ${FILTER_FILE} in $ListOther; nothing added: $ListText`
+    StrCpy $EndNote `IIS's "${IIS_VALUE}" list already has the entry $ListOther, which the settings dialog takes for the Velmorin filter; setup left that list as it was, so IIS does not load the filter installed in $INSTDIR. To have IIS load $ListEntry, put it in place of that entry and restart IIS.`
     Return
   ${EndIf}
   ${If} $ListState == nokey
@@ -545,12 +586,17 @@ Function RegisterInFilterDlls
   ; written down before the list changes, so an interrupted setup can still be undone
   WriteRegStr HKLM "${UNINST_KEY}" "FilterDllsEntry" $ListEntry
   StrCpy $RecEntry $ListEntry
-  StrCpy $ListText "$ListText${LIST_SEP}$ListEntry"
+  StrCpy $ListText $ListNew
   Call WriteFilterList
   ${If} ${Errors}
     !insertmacro FAIL `Cannot write IIS's "${IIS_VALUE}".`
   ${EndIf}
-  !insertmacro LOG `Added to "${IIS_VALUE}": $ListEntry`
+  ${If} $ListPlan == replace
+    !insertmacro LOG `Replaced in "${IIS_VALUE}" $ListOther, which does not exist, by $ListEntry`
+    StrCpy $EndNote `IIS's "${IIS_VALUE}" named $ListOther, a Velmorin.dll that no longer exists; setup replaced that entry by $ListEntry. Restart IIS for the change to take effect.`
+  ${Else}
+    !insertmacro LOG `Added to "${IIS_VALUE}": $ListEntry`
+  ${EndIf}
   !insertmacro LOG "You must restart IIS in order for changes to take place."
 FunctionEnd
 
@@ -605,8 +651,87 @@ Function WriteGivenSettings
   ${EndIf}
 FunctionEnd
 
+; Registers the plug-in at $0 in the current registry view for today's browsers: the key of
+; its own under MozillaPlugins with the path and the descriptive values installers add (the
+; browser itself reads the types from the DLL's version resource).
+Function WritePluginKey
+  ClearErrors
+  WriteRegStr HKLM "${PLUGIN_KEY}" "Path" $0
+  WriteRegStr HKLM "${PLUGIN_KEY}" "Description" "Torvane Plugin"
+  WriteRegStr HKLM "${PLUGIN_KEY}" "ProductName" "Torvane"
+  WriteRegStr HKLM "${PLUGIN_KEY}" "Vendor" "${PUBLISHER}"
+  WriteRegStr HKLM "${PLUGIN_KEY}" "Version" "${VERSION}"
+  WriteRegStr HKLM "${PLUGIN_KEY}\MimeTypes\${PLUGIN_MIME}" "Description" "Download multiple files with one click"
+  WriteRegStr HKLM "${PLUGIN_KEY}\MimeTypes\${PLUGIN_MIME}" "Suffixes" "tvn"
+  ${If} ${Errors}
+    !insertmacro FAIL "Cannot register the plug-in for today's browsers (HKLM\${PLUGIN_KEY})."
+  ${EndIf}
+FunctionEnd
+
+; $0 := "root" when MozillaPlugins does not exist in the current registry view (setup
+; creates it), else "key"; an earlier setup's "root" stays, since that key is setup's own.
+!macro PLUGIN_KEY_RECORD REC
+  ${If} ${REC} == root
+    StrCpy $0 root
+  ${Else}
+    ClearErrors
+    EnumRegKey $0 HKLM "${PLUGINS_KEY}" 0
+    ${If} ${Errors}
+      StrCpy $0 root
+    ${Else}
+      StrCpy $0 key
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; The plug-in for today's browsers: NPTORV32.dll into $INSTDIR, registered in the 32-bit view
+; (32-bit browsers), and on 64-bit Windows x64\NPTORV32.dll, registered in the 64-bit view.
+; Each key is written down before it is made, so the uninstaller removes exactly those.
 Function InstallPlugin
-  !insertmacro LOG "Plug-in: into $PluginDir"
+  !insertmacro LOG "Plug-in: into $INSTDIR, registered for today's browsers"
+  SetRegView 32
+  !insertmacro PLUGIN_KEY_RECORD $RecPlugin32
+  StrCpy $RecPlugin32 $0
+  ${If} ${RunningX64}
+    SetRegView 64
+    !insertmacro PLUGIN_KEY_RECORD $RecPlugin64
+    StrCpy $RecPlugin64 $0
+  ${EndIf}
+  SetRegView 32
+  WriteRegStr HKLM "${UNINST_KEY}" "MozillaPlugins32" $RecPlugin32
+  ${If} ${RunningX64}
+    WriteRegStr HKLM "${UNINST_KEY}" "MozillaPlugins64" $RecPlugin64
+  ${EndIf}
+
+  ClearErrors
+  SetOutPath $INSTDIR
+  File "/oname=${PLUGIN_FILE}" "${KIT_DIR}/${PLUGIN_FILE}"
+  ${If} ${RunningX64}
+    SetOutPath "$INSTDIR\x64"
+    File "/oname=${PLUGIN_FILE}" "${KIT_DIR}/x64/${PLUGIN_FILE}"
+  ${EndIf}
+  SetOutPath $INSTDIR
+  ${If} ${Errors}
+    !insertmacro FAIL "Cannot write the plug-in into $INSTDIR (close the browser and run setup again)."
+  ${EndIf}
+
+  StrCpy $0 "$INSTDIR\${PLUGIN_FILE}"
+  Call WritePluginKey
+  !insertmacro LOG "Registered $0 for 32-bit browsers: HKLM\${PLUGIN_KEY} (32-bit view)"
+  ${If} ${RunningX64}
+    SetRegView 64
+    StrCpy $0 "$INSTDIR\x64\${PLUGIN_FILE}"
+    Call WritePluginKey
+    SetRegView 32
+    !insertmacro LOG "Registered $0 for 64-bit browsers: HKLM\${PLUGIN_KEY} (64-bit view)"
+  ${EndIf}
+  !insertmacro LOG "Restart the browser to find the plug-in."
+FunctionEnd
+
+; For an older browser that loads plug-ins from its own folder only: NPTORV32.dll and the
+; Java class beside it.
+Function CopyPluginToBrowser
+  !insertmacro LOG "Plug-in: copied into $PluginDir"
   ; an earlier setup's plug-in in another folder moves here
   ${If} $RecPluginDir != ""
   ${AndIf} $RecPluginDir != $PluginDir
@@ -648,7 +773,17 @@ FunctionEnd
 !undef __LOG_PREFIX
 !define __LOG_PREFIX "un."
 
-Section "un.${PRODUCT}: its files, its entries in IIS's lists, its Add/Remove Programs entry" SecUnKit
+; Removes the plug-in's key in the current registry view, and MozillaPlugins too when setup
+; created it and nothing else is left in it.
+!macro UN_PLUGIN_KEY REC BITS
+  DeleteRegKey HKLM "${PLUGIN_KEY}"
+  ${If} ${REC} == root
+    DeleteRegKey /ifnosubkeys /ifnovalues HKLM "${PLUGINS_KEY}"
+  ${EndIf}
+  !insertmacro LOG "Removed the plug-in's key HKLM\${PLUGIN_KEY} (${BITS}-bit view)"
+!macroend
+
+Section "un.${PRODUCT}: its files, its entries in IIS's lists and the browsers' plug-in list, its Add/Remove Programs entry" SecUnKit
   SectionIn RO
   StrCpy $Failed 0
   SetOutPath $TEMP
@@ -715,6 +850,19 @@ Section "un.${PRODUCT}: its files, its entries in IIS's lists, its Add/Remove Pr
     Delete /REBOOTOK "$RecPluginDir\${CLASS_FILE}"
     !insertmacro LOG "Removed the plug-in from $RecPluginDir"
   ${EndIf}
+  ${If} $RecPlugin32 != ""
+    SetRegView 32
+    !insertmacro UN_PLUGIN_KEY $RecPlugin32 32
+    Delete /REBOOTOK "$INSTDIR\${PLUGIN_FILE}"
+  ${EndIf}
+  ${If} $RecPlugin64 != ""
+  ${AndIf} ${RunningX64}
+    SetRegView 64
+    !insertmacro UN_PLUGIN_KEY $RecPlugin64 64
+    SetRegView 32
+    Delete /REBOOTOK "$INSTDIR\x64\${PLUGIN_FILE}"
+    RMDir "$INSTDIR\x64"
+  ${EndIf}
   Delete "$INSTDIR\INSTALL.txt"
   Delete "$INSTDIR\${SETUP_LOG}"
   Delete "$INSTDIR\${UNINSTALLER}"
@@ -771,4 +919,6 @@ Function un.onInit
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
+  ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
+  ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"
 FunctionEnd

@@ -3,7 +3,7 @@
 #   scripts/make_installer.sh [KIT_FOLDER [OUTPUT.exe]]
 # Defaults: build/kit and build/velmorin-setup.exe. The kit folder must hold the whole layout:
 #   Velmorin.dll VelmorinCfg.exe NPTORV32.dll Simple.class INSTALL.txt
-#   x64/Velmorin.dll x64/VelmorinCfg.exe
+#   x64/Velmorin.dll x64/VelmorinCfg.exe x64/NPTORV32.dll
 # The installer's version resource carries the kit's version, the PRODUCTVERSION of
 # plugin/host/version.rc.
 set -euo pipefail
@@ -18,7 +18,7 @@ out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 
 missing=()
 for f in Velmorin.dll VelmorinCfg.exe NPTORV32.dll Simple.class INSTALL.txt \
-         x64/Velmorin.dll x64/VelmorinCfg.exe; do
+         x64/Velmorin.dll x64/VelmorinCfg.exe x64/NPTORV32.dll; do
   [ -f "$kit/$f" ] || missing+=("$f")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -37,6 +37,7 @@ rm -f "$out"
 makensis -V2 -DKIT_DIR="$kit" -DVERSION="$version" -DOUT_FILE="$out" \
   -DSIZE_FILTER32_KB="$(size_kb Velmorin.dll VelmorinCfg.exe)" \
   -DSIZE_FILTER64_KB="$(size_kb x64/Velmorin.dll x64/VelmorinCfg.exe)" \
-  -DSIZE_PLUGIN_KB="$(size_kb NPTORV32.dll Simple.class)" \
+  -DSIZE_PLUGIN_KB="$(size_kb NPTORV32.dll x64/NPTORV32.dll)" \
+  -DSIZE_PLUGIN_COPY_KB="$(size_kb NPTORV32.dll Simple.class)" \
   "$REPO_ROOT/installer/velmorin.nsi"
 echo "installer: $out (version $version)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # pack_kit.sh - gathers the kit into build/kit/ and packs it as build/velmorin-kit.zip:
 # the i686 build's Velmorin.dll, VelmorinCfg.exe, NPTORV32.dll and Simple.class, the x86_64
-# build's Velmorin.dll and VelmorinCfg.exe in x64\, and the administrators' INSTALL.txt.
+# build's Velmorin.dll, VelmorinCfg.exe and NPTORV32.dll in x64\, and the administrators'
+# INSTALL.txt.
 # Fails when the kit holds anything more or less than that.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -15,6 +16,7 @@ NPTORV32.dll
 Simple.class
 Velmorin.dll
 VelmorinCfg.exe
+x64/NPTORV32.dll
 x64/Velmorin.dll
 x64/VelmorinCfg.exe"
 found="$(cd "$KIT_DIR" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"

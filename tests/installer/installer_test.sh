@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # installer_test.sh - the kit's setup program and its uninstaller under Wine, silent, in a
 # fresh Wine prefix of the test's own (so its registry is nobody else's).
-#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE
+#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL
 # It builds velmorin-setup.exe with scripts/make_installer.sh from a kit assembled from the
 # build trees (Simple.class is a placeholder made here, for these tests only), then checks
-# files, IIS's "Filter DLLs", the filter's settings in both registry views, the commands
-# given to IIS's appcmd.exe (a stand-in that records its command line) and exit codes.
+# files, IIS's "Filter DLLs", the filter's settings and the plug-in's MozillaPlugins keys in
+# both registry views, the commands given to IIS's appcmd.exe (a stand-in that records its
+# command line) and exit codes.
 set -uo pipefail
 
-arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5"
+arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 
@@ -31,7 +32,7 @@ kit="$work/kit"
 mkdir -p "$kit/x64"
 cp "$i686/filter/Velmorin.dll" "$i686/config_dialog/VelmorinCfg.exe" \
    "$i686/plugin/NPTORV32.dll" "$kit/" || { echo "no i686 kit build in $i686"; exit 1; }
-cp "$x64_dll" "$x64_cfg" "$kit/x64/" || exit 1
+cp "$x64_dll" "$x64_cfg" "$x64_plugin" "$kit/x64/" || exit 1
 printf 'placeholder class file of the installer tests\n' > "$kit/Simple.class"
 cp "$repo/docs/INSTALL.txt" "$kit/"
 setup_exe="$work/velmorin-setup.exe"
@@ -42,13 +43,18 @@ expect_true "the installer's version resource carries the kit's version $version
   grep -qxF "$version" <(strings -e l "$setup_exe")
 
 # A kit with a file missing makes no installer and says so.
-mkdir -p "$work/kit-incomplete"
-cp -r "$kit/." "$work/kit-incomplete/" && rm "$work/kit-incomplete/x64/VelmorinCfg.exe"
-rc=0; "$repo/scripts/make_installer.sh" "$work/kit-incomplete" "$work/incomplete.exe" \
-  >/dev/null 2>"$work/incomplete.err" || rc=$?
-expect_eq "make_installer exit code for an incomplete kit" 1 "$rc"
-expect_true "no installer from an incomplete kit" test ! -e "$work/incomplete.exe"
-expect_true "the missing file is named" grep -q "x64/VelmorinCfg.exe" "$work/incomplete.err"
+for gone in x64/VelmorinCfg.exe x64/NPTORV32.dll; do
+  case="kit without $gone"
+  rm -rf "$work/kit-incomplete" "$work/incomplete.exe"
+  mkdir -p "$work/kit-incomplete"
+  cp -r "$kit/." "$work/kit-incomplete/" && rm "$work/kit-incomplete/$gone"
+  rc=0; "$repo/scripts/make_installer.sh" "$work/kit-incomplete" "$work/incomplete.exe" \
+    >/dev/null 2>"$work/incomplete.err" || rc=$?
+  expect_eq "make_installer exit code for an incomplete kit" 1 "$rc"
+  expect_true "no installer from an incomplete kit" test ! -e "$work/incomplete.exe"
+  expect_true "the missing file is named" grep -q "$gone" "$work/incomplete.err"
+done
+case=setup
 
 # ---- what needs 32-bit programs --------------------------------------------------------
 # The setup program is a 32-bit program (NSIS makes no other), so everything below needs a
@@ -133,11 +139,46 @@ list_now() { reg_get "$IIS" "Filter DLLs"; }
 set_list() { reg_delete_key "$IIS"; [ "$1" = "<none>" ] || reg_set "$IIS" "Filter DLLs" REG_SZ "$1"; }
 
 files_in() { (cd "$1" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+sorted() { printf '%s\n' "$@" | LC_ALL=C sort | tr '\n' ' '; }
 same_file() { cmp -s "$1" "$2"; }
 
 # the registry view each build of the filter reads (a 32-bit Windows has only one); setup,
 # a 32-bit program, keeps its Add/Remove Programs entry in the 32-bit view
 if [ "$arch" = win32 ]; then NATIVE_BITS=32 VIEW_NATIVE="" VIEW_32=""; else NATIVE_BITS=64 VIEW_NATIVE=64 VIEW_32=32; fi
+
+# The plug-in for today's browsers: NPTORV32.dll in the kit folder, registered in the 32-bit
+# view, and on 64-bit Windows x64\NPTORV32.dll, registered in the 64-bit view. Each row of
+# PLUGIN_VIEWS: the view given to reg.exe, the bitness, the DLL below the kit folder.
+PLUGINS='HKLM\SOFTWARE\MozillaPlugins'
+PLUGIN="$PLUGINS\\@felmo.example/Torvane"
+PLUGIN_MIME="$PLUGIN\\MimeTypes\\application/tvn"
+if [ "$arch" = win32 ]; then
+  PLUGIN_VIEWS=("|32|NPTORV32.dll") PLUGIN_FILES=(NPTORV32.dll)
+else
+  PLUGIN_VIEWS=("32|32|NPTORV32.dll" "64|64|x64\\NPTORV32.dll") PLUGIN_FILES=(NPTORV32.dll x64/NPTORV32.dll)
+fi
+KIT_FILES=(INSTALL.txt Uninstall.exe velmorin-setup.log) FILTER_FILES=(Velmorin.dll VelmorinCfg.exe)
+expect_plugin_keys() { # KIT_FOLDER: each view's key names its own DLL in that folder
+  local row view bits dll
+  for row in "${PLUGIN_VIEWS[@]}"; do
+    IFS='|' read -r view bits dll <<< "$row"
+    expect_eq "MozillaPlugins, $bits-bit view: Path" "REG_SZ $1\\$dll" "$(reg_get "$PLUGIN" Path "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: Description" "REG_SZ Torvane Plugin" "$(reg_get "$PLUGIN" Description "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: ProductName" "REG_SZ Torvane" "$(reg_get "$PLUGIN" ProductName "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: Vendor" "REG_SZ Felmo" "$(reg_get "$PLUGIN" Vendor "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: Version" "REG_SZ $version" "$(reg_get "$PLUGIN" Version "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: the type's Description" \
+      "REG_SZ Download multiple files with one click" "$(reg_get "$PLUGIN_MIME" Description "$view")"
+    expect_eq "MozillaPlugins, $bits-bit view: the type's Suffixes" "REG_SZ tvn" "$(reg_get "$PLUGIN_MIME" Suffixes "$view")"
+  done
+}
+expect_no_plugin_keys() { # WHAT: neither view holds the plug-in's key
+  local row view bits dll
+  for row in "${PLUGIN_VIEWS[@]}"; do
+    IFS='|' read -r view bits dll <<< "$row"
+    expect_true "$1: no plug-in key in the $bits-bit view" reg_key_missing "$PLUGIN" "$view"
+  done
+}
 
 # ---- setups that must fail and change nothing -------------------------------------------
 case="refused setups"
@@ -170,6 +211,7 @@ for row in "${refused[@]}"; do
   expect_eq "Filter DLLs untouched" "$before_state" "$(list_now)"
   expect_true "no Add/Remove Programs entry" reg_key_missing "$ARP" "$VIEW_32"
   expect_true "no kit file in $dir" test ! -e "$(upath "$dir")/Velmorin.dll" -a ! -e "$(upath "$dir")/Uninstall.exe"
+  expect_no_plugin_keys "refused"
 done
 
 # ---- a fresh install with other filters before and after ours, then its uninstall --------
@@ -181,12 +223,16 @@ inst='C:\Program Files\Velmorin Kit'
 rc="$(run_setup "/FILTER=$NATIVE_BITS" '/PLUGINDIR=C:\Browser Plugins' '/PAGES=index.htm;default.htm' "/D=$inst")"
 expect_eq "exit code" 0 "$rc"
 if [ "$NATIVE_BITS" = 64 ]; then fsrc="$kit/x64"; else fsrc="$kit"; fi
-expect_eq "files in the kit folder" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " \
+expect_eq "files in the kit folder" "$(sorted "${KIT_FILES[@]}" "${FILTER_FILES[@]}" "${PLUGIN_FILES[@]}")" \
   "$(files_in "$(upath "$inst")")"
 expect_eq "files in the plug-ins folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
 for pair in "Velmorin.dll|$fsrc/Velmorin.dll" "VelmorinCfg.exe|$fsrc/VelmorinCfg.exe" "INSTALL.txt|$kit/INSTALL.txt"; do
   expect_true "${pair%%|*} is the kit's $NATIVE_BITS-bit file" same_file "$(upath "$inst")/${pair%%|*}" "${pair#*|}"
 done
+for f in "${PLUGIN_FILES[@]}"; do
+  expect_true "the plug-in $f is the kit's" same_file "$(upath "$inst")/$f" "$kit/$f"
+done
+expect_plugin_keys "$inst"
 for f in NPTORV32.dll Simple.class; do
   expect_true "$f is the kit's" same_file "$C/Browser Plugins/$f" "$kit/$f"
 done
@@ -207,6 +253,7 @@ case="second install"
 rc="$(run_setup "/FILTER=$NATIVE_BITS" '/PLUGINDIR=C:\Browser Plugins' "/D=$inst")"
 expect_eq "exit code" 0 "$rc"
 expect_eq "Filter DLLs: still listed once" "REG_SZ $before_list,$inst\\Velmorin.dll" "$(list_now)"
+expect_plugin_keys "$inst"
 
 case="uninstall, keeping the settings"
 after_entry=', D:\Later\Z.DLL'
@@ -225,6 +272,11 @@ expect_eq "user files kept" "brenmar.ini download/FILE.ZIP status.txt " \
   "$(cd "$C" && find brenmar.ini status.txt download -type f | LC_ALL=C sort | tr '\n' ' ')"
 expect_true "the uninstall log names the entry removed" \
   grep -qF "Removed from \"Filter DLLs\": $inst\\Velmorin.dll" "$C/uninstall.log"
+expect_no_plugin_keys "after uninstall"
+for row in "${PLUGIN_VIEWS[@]}"; do
+  IFS='|' read -r view bits dll <<< "$row"
+  expect_true "MozillaPlugins, which setup created, is gone again ($bits-bit view)" reg_key_missing "$PLUGINS" "$view"
+done
 
 # ---- Filter DLLs missing: the dialog's form, and removal restores the missing value -------
 case="install with no IIS key, filter 32-bit"
@@ -232,7 +284,7 @@ reg_delete_key 'HKLM\SYSTEM\CurrentControlSet\Services\W3SVC'
 rc="$(run_setup /FILTER=32 '/PAGES=home.htm' '/LOGFILE=C:\logs\v.log' '/D=C:\Velmorin32')"
 expect_eq "exit code" 0 "$rc"
 expect_eq "Filter DLLs as the dialog writes it into an empty list" 'REG_SZ ,C:\Velmorin32\Velmorin.dll' "$(list_now)"
-expect_eq "files" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " "$(files_in "$C/Velmorin32")"
+expect_eq "files" "$(sorted "${KIT_FILES[@]}" "${FILTER_FILES[@]}" "${PLUGIN_FILES[@]}")" "$(files_in "$C/Velmorin32")"
 expect_true "Velmorin.dll is the 32-bit build" same_file "$C/Velmorin32/Velmorin.dll" "$kit/Velmorin.dll"
 expect_true "VelmorinCfg.exe is the 32-bit build" same_file "$C/Velmorin32/VelmorinCfg.exe" "$kit/VelmorinCfg.exe"
 expect_eq "32-bit view: DefaultLoadFiles" "REG_SZ home.htm" "$(reg_get "$SETTINGS" DefaultLoadFiles "$VIEW_32")"
@@ -276,6 +328,62 @@ for row in "${kept[@]}"; do
   expect_eq "after uninstall: as before" "$type $before" "$(list_now)"
 done
 
+# ---- an entry naming velmorin.dll: replaced when its file is gone, else left and named ------
+# Setup replaces the first entry that names a Velmorin.dll which no longer exists (every other
+# entry, its case, spacing and place untouched) and says so; an entry IIS can load is left,
+# and setup says plainly that IIS loads that one. The uninstaller then removes our entry.
+# A 32-bit setup on 64-bit Windows must look at the native system32 and program folder, as
+# IIS does.
+stale=(
+  # description | Filter DLLs before | type | files that exist | after install | after uninstall | setup says
+  "gone, between others|C:\\Other\\A.dll, c:\\Old Kit\\VELMORIN.DLL ,d:\\z\\Z.DLL|REG_SZ|-|C:\\Other\\A.dll, C:\\V7\\Velmorin.dll ,d:\\z\\Z.DLL|C:\\Other\\A.dll,d:\\z\\Z.DLL|replaced c:\\Old Kit\\VELMORIN.DLL"
+  "gone, first of two|C:\\Gone\\Velmorin.dll,C:\\Other\\A.dll|REG_SZ|-|C:\\V7\\Velmorin.dll,C:\\Other\\A.dll|C:\\Other\\A.dll|replaced C:\\Gone\\Velmorin.dll"
+  "gone, two of them: the first replaced|C:\\Gone\\Velmorin.dll,C:\\Gone2\\Velmorin.dll|REG_SZ|-|C:\\V7\\Velmorin.dll,C:\\Gone2\\Velmorin.dll|C:\\Gone2\\Velmorin.dll|replaced C:\\Gone\\Velmorin.dll"
+  "gone, in an expandable list|%SystemDrive%\\Gone\\velmorin.dll|REG_EXPAND_SZ|-|C:\\V7\\Velmorin.dll||replaced %SystemDrive%\\Gone\\velmorin.dll"
+  "exists in another folder|C:\\Other\\A.dll,C:\\Elsewhere\\Velmorin.dll|REG_SZ|C:\\Elsewhere\\Velmorin.dll|=|=|loads C:\\Elsewhere\\Velmorin.dll"
+  "exists, beside one that is gone|C:\\Gone\\Velmorin.dll,C:\\Elsewhere\\Velmorin.dll|REG_SZ|C:\\Elsewhere\\Velmorin.dll|=|=|loads C:\\Elsewhere\\Velmorin.dll"
+  "exists, in an expandable list|%SystemDrive%\\Elsewhere\\Velmorin.dll|REG_EXPAND_SZ|C:\\Elsewhere\\Velmorin.dll|=|=|loads %SystemDrive%\\Elsewhere\\Velmorin.dll"
+  "exists in the native program folder, expandable|%ProgramFiles%\\Elsewhere\\Velmorin.dll|REG_EXPAND_SZ|C:\\Program Files\\Elsewhere\\Velmorin.dll|=|=|loads %ProgramFiles%\\Elsewhere\\Velmorin.dll"
+  "exists in the native system32|C:\\windows\\system32\\Velmorin.dll|REG_SZ|C:\\windows\\system32\\Velmorin.dll|=|=|loads C:\\windows\\system32\\Velmorin.dll"
+  "a name without a folder, found by IIS's search|velmorin.dll|REG_SZ|-|=|=|unsure velmorin.dll"
+  "velmorin.dll within another file name|c:\\tools\\OLDVELMORIN.DLL|REG_SZ|-|=|=|unsure c:\\tools\\OLDVELMORIN.DLL"
+  "another file name beside one that is gone|c:\\tools\\OLDVELMORIN.DLL,C:\\Gone\\Velmorin.dll|REG_SZ|-|c:\\tools\\OLDVELMORIN.DLL,C:\\V7\\Velmorin.dll|c:\\tools\\OLDVELMORIN.DLL|replaced C:\\Gone\\Velmorin.dll"
+)
+for row in "${stale[@]}"; do
+  IFS='|' read -r what before type exists after after_un says <<< "$row"
+  case="stale list: $what"
+  [ "$after" = "=" ] && after="$before"
+  [ "$after_un" = "=" ] && after_un="$before"
+  [ "$exists" = "-" ] || { mkdir -p "$(dirname "$(upath "$exists")")"; echo filter > "$(upath "$exists")"; }
+  reg_delete_key "$IIS"; reg_set "$IIS" "Filter DLLs" "$type" "$before"
+  rc="$(run_setup /FILTER=32 '/D=C:\V7')"
+  expect_eq "setup exit code" 0 "$rc"
+  expect_eq "after setup" "$type $after" "$(list_now)"
+  log="$(tr -d '\r' < "$C/V7/velmorin-setup.log")"
+  entry="${says#* }"
+  # what setup says at its end: the note stands just before the closing line
+  note="$(grep -B1 -xF 'Setup completed.' <<< "$log" | head -n 1)"
+  if [ "${says%% *}" = replaced ]; then
+    expect_true "the log names the entry replaced" \
+      grep -qxF "Replaced in \"Filter DLLs\" $entry, which does not exist, by C:\\V7\\Velmorin.dll" <<< "$log"
+    expect_eq "setup says at its end what it replaced" \
+      "Note: IIS's \"Filter DLLs\" named $entry, a Velmorin.dll that no longer exists; setup replaced that entry by C:\\V7\\Velmorin.dll. Restart IIS for the change to take effect." \
+      "$note"
+  elif [ "${says%% *}" = unsure ]; then
+    expect_eq "setup says at its end that IIS does not load the new filter" \
+      "Note: IIS's \"Filter DLLs\" list already has the entry $entry, which the settings dialog takes for the Velmorin filter; setup left that list as it was, so IIS does not load the filter installed in C:\\V7. To have IIS load C:\\V7\\Velmorin.dll, put it in place of that entry and restart IIS." \
+      "$note"
+  else
+    expect_eq "setup says at its end which filter IIS loads" \
+      "Note: IIS loads the Velmorin filter that its \"Filter DLLs\" list already names, $entry, and not the one installed in C:\\V7; setup left that list as it was. To have IIS load C:\\V7\\Velmorin.dll, replace that entry by it and restart IIS." \
+      "$note"
+  fi
+  rc="$(run_uninstall 'C:\V7')"
+  expect_eq "uninstall exit code" 0 "$rc"
+  expect_eq "after uninstall" "$type $after_un" "$(list_now)"
+  [ "$exists" = "-" ] || rm -f "$(upath "$exists")"
+done
+
 # ---- a value in quotes, typed as in a command prompt (a batch file keeps the quotes) --------
 case="quoted plug-ins folder"
 cp "$setup_exe" "$C/velmorin-setup.exe"
@@ -284,13 +392,53 @@ printf '@C:\\velmorin-setup.exe /S /FILTER=NONE /PLUGINDIR="C:\\Browser Plugins"
 rc=0; "$WINE" cmd /c 'C:\quoted.bat' >/dev/null 2>&1 </dev/null || rc=$?
 expect_eq "setup exit code" 0 "$rc"
 expect_eq "plug-in in the quoted folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
-expect_eq "no filter, only the notes and the uninstaller" "INSTALL.txt Uninstall.exe velmorin-setup.log " \
+expect_eq "no filter, only the notes, the uninstaller and the plug-in" "$(sorted "${KIT_FILES[@]}" "${PLUGIN_FILES[@]}")" \
   "$(files_in "$C/Quoted Kit")"
 rc="$(run_uninstall 'C:\Quoted Kit')"
 expect_eq "uninstall exit code" 0 "$rc"
 expect_eq "plug-in removed" "" "$(files_in "$C/Browser Plugins")"
 expect_true "kit folder removed" test ! -e "$C/Quoted Kit"
 rm -f "$C/velmorin-setup.exe" "$C/quoted.bat"
+
+# ---- the plug-in for today's browsers: left out with /NOPLUGIN; another plug-in's keys stay --
+case="/NOPLUGIN"
+set_list 'C:\Other\A.dll'
+rc="$(run_setup /FILTER=32 /NOPLUGIN '/PLUGINDIR=C:\Browser Plugins' '/D=C:\NoPlugin')"
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "no plug-in in the kit folder" "$(sorted "${KIT_FILES[@]}" "${FILTER_FILES[@]}")" "$(files_in "$C/NoPlugin")"
+expect_eq "nothing copied into the plug-ins folder" "" "$(files_in "$C/Browser Plugins")"
+expect_no_plugin_keys "/NOPLUGIN"
+for row in "${PLUGIN_VIEWS[@]}"; do
+  IFS='|' read -r view bits dll <<< "$row"
+  expect_true "no MozillaPlugins made ($bits-bit view)" reg_key_missing "$PLUGINS" "$view"
+done
+rc="$(run_uninstall 'C:\NoPlugin')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_true "kit folder removed" test ! -e "$C/NoPlugin"
+
+case="beside another browser plug-in"
+other_plugin="$PLUGINS\\@other.example/Viewer"
+for row in "${PLUGIN_VIEWS[@]}"; do
+  IFS='|' read -r view bits dll <<< "$row"
+  reg_set "$other_plugin" Path REG_SZ "C:\\Viewer\\npview$bits.dll" "$view"
+done
+rc="$(run_setup /FILTER=NONE '/D=C:\Plugin Only')"
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "only the plug-in and the kit's own files" "$(sorted "${KIT_FILES[@]}" "${PLUGIN_FILES[@]}")" \
+  "$(files_in "$C/Plugin Only")"
+expect_plugin_keys 'C:\Plugin Only'
+rc="$(run_uninstall 'C:\Plugin Only')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_no_plugin_keys "after uninstall"
+for row in "${PLUGIN_VIEWS[@]}"; do
+  IFS='|' read -r view bits dll <<< "$row"
+  expect_eq "the other plug-in's key stays ($bits-bit view)" "REG_SZ C:\\Viewer\\npview$bits.dll" \
+    "$(reg_get "$other_plugin" Path "$view")"
+  reg_delete_key "$PLUGINS" "$view"
+done
+expect_true "kit folder removed" test ! -e "$C/Plugin Only"
+expect_true "the uninstall log names the keys removed" \
+  grep -qF "Removed the plug-in's key HKLM\\SOFTWARE\\MozillaPlugins\\@felmo.example/Torvane (32-bit view)" "$C/uninstall.log"
 
 # ---- an uninstall that cannot edit "Filter DLLs" removes nothing ----------------------------
 case="uninstall refused"
@@ -300,7 +448,7 @@ expect_eq "setup exit code" 0 "$rc"
 reg_delete_key "$IIS"; reg_set "$IIS" "Filter DLLs" REG_DWORD 9
 rc="$(run_uninstall 'C:\V10')"
 expect_eq "uninstall exit code" 2 "$rc"
-expect_eq "files all still there" "INSTALL.txt Uninstall.exe Velmorin.dll VelmorinCfg.exe velmorin-setup.log " \
+expect_eq "files all still there" "$(sorted "${KIT_FILES[@]}" "${FILTER_FILES[@]}" "${PLUGIN_FILES[@]}")" \
   "$(files_in "$C/V10")"
 expect_true "Add/Remove Programs entry still there" reg_key_exists "$ARP" "$VIEW_32"
 expect_eq "Filter DLLs untouched" "REG_DWORD 0x9" "$(list_now)"
