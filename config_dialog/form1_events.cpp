@@ -2,6 +2,7 @@
  * created, saves them and registers the filter with IIS on OK, and closes on Cancel. */
 #include "form1.h"
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "vcl_exception.h"
 

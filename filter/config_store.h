@@ -26,9 +26,4 @@ std::string ReadConfigString(const std::string &keyPath, const std::string &valu
 void WriteConfigString(const std::string &keyPath, const std::string &valueName,
                        const std::string &text);
 
-/* ASCII A-Z to a-z; every other byte unchanged. Works on the text it is given, so a text
- * handed over with std::move (or a call's result) is lowered without a copy. Cannot fail
- * except by running out of memory while copying a text that was not handed over. */
-std::string LowerAscii(std::string text);
-
 #endif /* CONFIG_STORE_H */

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "file_names.h"
 #include "log_append.h"

@@ -1,7 +1,7 @@
 /* split_path.cpp - file name and directory prefix of a path, scanning from its end. */
 #include "split_path.h"
 
-#include "config_store.h"
+#include "ascii_case.h"
 
 size_t FileNameStart(std::string_view path)
 {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "fake_settings.h"
 #include "map_default_page.h"
@@ -43,10 +44,9 @@ static DWORD AttributesByHash(const std::string &name)
 }
 
 /* Whether the last component of name (after its last "\\" or "/") can name a file: no
- * pattern character in it, and no device (con, prn, aux, nul, com1-9, lpt1-9, the ports also
- * with a superscript digit; letter case aside; the part before the first "." or ":", its
- * trailing blanks dropped, after an optional drive "x:"). Earlier components may hold
- * anything, the long-path prefix included. */
+ * pattern character in it, and no known device (NamesDevice of fuzz_support.h) after an
+ * optional drive "x:". Earlier components may hold anything, the long-path prefix
+ * included. */
 static bool LastComponentCanNameFile(const std::string &name)
 {
     size_t slash = name.find_last_of("\\/");
@@ -55,18 +55,7 @@ static bool LastComponentCanNameFile(const std::string &name)
         return false;
     if (last.size() >= 2 && last[1] == ':')
         last.erase(0, 2);
-    std::string base = last.substr(0, last.find_first_of(".:"));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    base = LowerAscii(base);
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul")
-        return false;
-    if (base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0)) {
-        unsigned char digit = (unsigned char)base[3];
-        if ((digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3)
-            return false;
-    }
-    return true;
+    return !NamesDevice(last);
 }
 
 static bool IsFile(const std::string &name)

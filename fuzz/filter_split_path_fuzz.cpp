@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string name = path.substr(parts.dirPrefix.size());
     for (size_t i = 0; i < name.size(); i++) {
         char c = name[i];
-        char lowered = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
-        PROMISE(parts.fileName[i] == lowered, "the name is lowered in A-Z only");
+        PROMISE(parts.fileName[i] == LowerAsciiChar(c), "the name is lowered in A-Z only");
         PROMISE(!IsSeparator(c), "the name holds no separator");
     }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
+
 /* A broken promise: printed with the failing expression, then the run stops so the fuzzer
  * keeps the input. */
 #define PROMISE(cond, what)                                                                \
@@ -41,31 +43,30 @@ inline std::vector<std::string> Fields(const uint8_t *data, size_t size, size_t 
     return fields;
 }
 
-/* ASCII letters in capitals; other bytes as they are. */
-inline std::string Upper(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return text;
-}
+/* The names the system opens as a device in every folder, written out one by one here,
+ * apart from the code under test: the console (CON, CONIN$, CONOUT$), printer, auxiliary
+ * and null devices, the clock, and the serial and parallel ports 1 to 9, which also take
+ * the superscript digits one, two and three of the ANSI code page (0xB9, 0xB2, 0xB3). */
+static const char *const kKnownDevices[] = {
+    "CON", "CONIN$", "CONOUT$", "PRN", "AUX", "NUL", "CLOCK$",
+    "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
+    "COM\xB9", "COM\xB2", "COM\xB3",
+    "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+    "LPT\xB9", "LPT\xB2", "LPT\xB3",
+};
 
-/* Whether the system opens a device for this name in any folder: its part before the
- * first ".", trailing blanks dropped, is a device name (letter case aside). The port
- * digits include the superscripts one, two and three of the ANSI code page. */
+/* Whether the system opens a device for this name (one path component, no drive) in any
+ * folder: its part before the first "." or ":", trailing blanks dropped, is one of the
+ * known devices, letter case aside. */
 inline bool NamesDevice(const std::string &name)
 {
-    std::string base = name.substr(0, name.find('.'));
+    std::string base = name.substr(0, name.find_first_of(".:"));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    base = Upper(base);
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
-        base == "CONOUT$" || base == "CLOCK$")
-        return true;
-    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-        unsigned char digit = (unsigned char)base[3];
-        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
+    base = UpperAscii(base);
+    for (const char *device : kKnownDevices)
+        if (base == device)
+            return true;
     return false;
 }
 

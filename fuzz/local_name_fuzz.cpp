@@ -25,9 +25,9 @@ namespace {
 
 bool NamesOwnFile(const std::string &name)
 {
-    const std::string upper = Upper(name);
-    return upper == Upper(QUEUE_FILE_NAME) || upper == Upper(LISTING_FILE_NAME) ||
-           upper == Upper(DOWNLOAD_TEMP_NAME);
+    const std::string upper = UpperAscii(name);
+    return upper == UpperAscii(QUEUE_FILE_NAME) || upper == UpperAscii(LISTING_FILE_NAME) ||
+           upper == UpperAscii(DOWNLOAD_TEMP_NAME);
 }
 
 bool HoldsForbidden(const std::string &name)

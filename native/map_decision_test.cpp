@@ -6,11 +6,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "fake_settings.h"
+#include "map_cases.h"
 #include "map_default_page.h"
 #include "vcl_exception.h"
 #include "win_standins.h"
@@ -50,68 +53,26 @@ void Settings(const std::string &list, const std::string &log, const std::string
                      {VALUE_NOT_FOUND_PAGE, TextValue(notFound)}});
 }
 
-std::string MissingEntries(size_t n)
-{
-    std::string list;
-    for (size_t i = 1; i <= n; i++)
-        list += (i > 1 ? ";m" : "m") + std::to_string(i) + ".htm";
-    return list;
-}
-
 class MapDecision : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ResetStandinFiles();
-        /* Devices and patterns exist here too: a device or pattern must never be taken. */
-        for (const char *file : {"Docs\\con", "Docs\\aux.htm", "Docs\\nul ..", "Docs\\com1.txt",
-                                 "Docs\\lpt9", "Docs\\sub\\aux.htm", "Docs\\prn.htm", "Docs\\lpt\xB2",
-                                 "Docs\\sub\\index.h?m"})
+        /* A pattern exists here too: it must never be taken. */
+        Files().files[kSite + "Docs\\sub\\index.h?m"] = "pattern";
+        for (const char *file : kMapSiteFiles)
             Files().files[kSite + file] = file;
-        for (const char *file : {"index.htm", "nf.htm", "Docs\\index.htm", "Docs\\default.htm",
-                                 "Docs\\page.htm", "Docs\\sub\\index.htm", "Big\\index.htm"})
-            Files().files[kSite + file] = file;
-        for (const char *folder : {"Docs", "Docs\\sub", "Big", "Only"})
+        for (const char *folder : kMapSiteFolders)
             Files().directories.insert(kSite + folder);
     }
 };
 
 } // namespace
 
+/* The rows of the Windows table (map_cases.h). */
 TEST_F(MapDecision, ChoosesThePathOfEachRequest)
 {
-    /* mapped and expected are below the site; "=" means as mapped. */
-    struct Case {
-        const char *what;
-        std::string list, notFound, url, mapped, expected;
-    } cases[] = {
-        {"site root", "default.htm;index.htm", "", "/", "", "index.htm"},
-        {"first existing entry wins", "default.htm;index.htm", "", "/Docs/", "Docs\\", "Docs\\default.htm"},
-        {"URL names a file", "index.htm", "", "/Docs", "Docs", "="},
-        {"mapped path without separator: the parent", "index.htm", "", "/Docs/", "Docs", "index.htm"},
-        {"empty entries are skipped", "m.htm;;index.htm;", "", "/Big/", "Big\\", "Big\\index.htm"},
-        {"a leading blank is part of the name", "m.htm; index.htm", "", "/Big/", "Big\\", "="},
-        {"a folder never matches", "sub;index.htm", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"a pattern names no file", "*.htm;index.htm", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"list in capitals", "INDEX.HTM", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"empty list: inactive", "", "nf.htm", "/Only/", "Only\\", "="},
-        {"nothing found: the not-found page", "index.htm", "nf.htm", "/Only/", "Only\\", "nf.htm"},
-        {"only separators", ";;;", "nf.htm", "/Docs/", "Docs\\", "nf.htm"},
-        {"entry 300 of 300", MissingEntries(299) + ";index.htm", "", "/Big/", "Big\\", "Big\\index.htm"},
-        {"entry ends at the list limit", std::string(4087, ';') + "index.htm;m.htm", "nf.htm", "/Big/",
-         "Big\\", "Big\\index.htm"},
-        {"entry ends one past the limit", std::string(4088, ';') + "index.htm;m.htm", "nf.htm", "/Big/",
-         "Big\\", "nf.htm"},
-        {"one entry longer than the limit", std::string(5000, 'x'), "nf.htm", "/Big/", "Big\\", "nf.htm"},
-        {"device names name no file", "con;aux.htm;NUL ..;Com1.txt;lpt9;index.htm", "", "/Docs/", "Docs\\",
-         "Docs\\index.htm"},
-        {"a device in a subfolder names no file", "sub\\aux.htm;index.htm", "", "/Docs/", "Docs\\",
-         "Docs\\index.htm"},
-        {"only devices: the not-found page", "con;prn.htm;lpt\xB2", "nf.htm", "/Docs/", "Docs\\", "nf.htm"},
-        {"a pattern in the last component names no file", "sub\\index.h?m;default.htm", "", "/Docs/",
-         "Docs\\", "Docs\\default.htm"},
-    };
-    for (const Case &c : cases) {
+    for (const MapCase &c : MapCases()) {
         Settings(c.list, "", c.notFound.empty() ? "" : kSite + c.notFound);
         std::string mapped = kSite + c.mapped;
         std::string expected = c.expected == "=" ? mapped : kSite + c.expected;
@@ -121,6 +82,33 @@ TEST_F(MapDecision, ChoosesThePathOfEachRequest)
         Outcome outcome = Map(c.url, mapped);
         EXPECT_EQ(expected, outcome.path) << c.what;
         EXPECT_EQ("", outcome.raised) << c.what;
+    }
+}
+
+/* The device rows of the Windows table (map_cases.h), with every entry of the list present
+ * in the in-memory files as a file (as the lowercased candidate the filter looks up): only
+ * the device rule can skip one. */
+TEST_F(MapDecision, DeviceNamesNameNoFile)
+{
+    for (const DeviceCase &c : DeviceCases()) {
+        ResetStandinFiles();
+        for (const char *file : kMapSiteFiles)
+            Files().files[kSite + file] = file;
+        for (const char *folder : kMapSiteFolders)
+            Files().directories.insert(kSite + folder);
+        std::string list = LowerAscii(c.list);
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = std::min(list.find(';', start), list.size());
+            Files().files[kSite + "Docs\\" + list.substr(start, end - start)] = "an entry";
+            start = end + 1;
+        }
+        Files().files[LowerAscii(kSite) + "nf.htm"] = "not found";
+        Settings(c.list, "C:\\Logs\\devices.log", kSite + "nf.htm");
+        std::string expected = c.expected == "nf.htm" ? LowerAscii(kSite + "nf.htm") : kSite + c.expected;
+        EXPECT_EQ(expected, Map("/Docs/", kSite + "Docs\\").path) << "list: " << c.list;
+        std::string line = "/Docs/, " + kSite + "Docs\\, " + kSite + c.expected + "\r\n";
+        EXPECT_EQ(c.expected == "nf.htm" ? "" : line, Files().files["c:\\logs\\devices.log"])
+            << "list: " << c.list;
     }
 }
 

@@ -9,6 +9,7 @@
  * program stores the filter's three settings itself, as the settings dialog would. */
 #include "isapi_filter.h"
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "vcl_exception.h"
 

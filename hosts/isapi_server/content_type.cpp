@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ascii_case.h"
+
 struct ExtensionType {
     const char *extension;  /* lowercase, without "." */
     const char *type;
@@ -34,7 +36,7 @@ const char *ContentTypeFor(const char *path)
     char ext[MAX_EXTENSION_CHARS + 1] = {};
     size_t n = 0;
     for (const char *p = dot + 1; *p != '\0' && n < MAX_EXTENSION_CHARS; p++)
-        ext[n++] = (*p >= 'A' && *p <= 'Z') ? (char)(*p - 'A' + 'a') : *p;
+        ext[n++] = LowerAsciiChar(*p);
     for (const ExtensionType &t : kTypes)
         if (std::strcmp(ext, t.extension) == 0)
             return t.type;

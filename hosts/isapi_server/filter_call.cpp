@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "ascii_case.h"
+
 #define GUARD_BYTE 0xA5  /* fills the guard behind the path buffer */
 
 /* The server's record behind HTTP_FILTER_CONTEXT.ServerContext for one request. */
@@ -42,7 +44,7 @@ static bool LookUpVariable(const RequestInfo &req, const std::string &name, std:
         for (const HeaderField &h : req.headers) {
             std::string key = "HTTP_";
             for (char c : h.first)
-                key += c == '-' ? '_' : (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+                key += c == '-' ? '_' : UpperAsciiChar(c);
             if (key == name) {
                 *value = h.second;
                 return true;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "device_names.h"
+
 /* Value of one hex digit, or -1. */
 static int HexValue(char c)
 {
@@ -37,26 +39,6 @@ static int PercentDecode(const std::string &raw, std::string *out)
     return 0;
 }
 
-/* True when name (one segment) is a Windows device: CON, PRN, AUX, NUL, COM1-9, LPT1-9,
- * CONIN$, CONOUT$, CLOCK$, with or without an extension. The system takes the superscript
- * digits one, two and three of the ANSI code page as port digits too. */
-static bool IsDeviceName(const std::string &segment)
-{
-    static const char *const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    std::string base = segment.substr(0, segment.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    for (char &c : base)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    for (const char *d : kDevices)
-        if (base == d)
-            return true;
-    const char digit = base.size() == 4 ? base[3] : '\0';
-    return (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           ((digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3');
-}
-
 /* Returns 0 when one decoded segment (not empty, not ".") may name a file under the root,
  * else 400 or 404 as told in url_path.h. */
 static int CheckSegment(const std::string &segment)
@@ -68,8 +50,8 @@ static int CheckSegment(const std::string &segment)
     char last = segment.back();
     if (last == '.' || last == ' ')
         return 404;  /* Windows drops these, so "a.htm." would open a.htm */
-    if (IsDeviceName(segment))
-        return 404;
+    if (IsDeviceName(segment.data(), segment.size()))
+        return 404;  /* a device, not a file (device_names.h) */
     return 0;
 }
 

@@ -4,13 +4,7 @@
 #include <cctype>
 #include <vector>
 
-static std::string Lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return s;
-}
+#include "ascii_case.h"
 
 /* Length of the scheme ("http") when text starts with one followed by ":", else 0. */
 static size_t SchemeLength(const std::string &text)
@@ -29,7 +23,7 @@ static size_t SchemeLength(const std::string &text)
 
 bool ParseHttpUrl(const std::string &url, HttpUrl *out)
 {
-    if (Lower(url.substr(0, 7)) != "http://")
+    if (LowerAscii(url.substr(0, 7)) != "http://")
         return false;
     size_t hostStart = 7;
     size_t pathStart = url.find_first_of("/?#", hostStart);
@@ -158,5 +152,5 @@ std::string UrlExtension(const std::string &url)
     size_t dot = last.rfind('.');
     if (dot == std::string::npos)
         return "";
-    return Lower(last.substr(dot + 1));
+    return LowerAscii(last.substr(dot + 1));
 }

@@ -4,13 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-static std::string Upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
-}
+#include "ascii_case.h"
 
 static bool IsBlank(char c)
 {
@@ -22,10 +16,7 @@ static size_t FindNoCase(const std::string &hay, const char *needle, size_t from
 {
     size_t n = strlen(needle);
     for (size_t i = from; i + n <= hay.size(); i++) {
-        size_t k = 0;
-        while (k < n && std::toupper((unsigned char)hay[i + k]) == std::toupper((unsigned char)needle[k]))
-            k++;
-        if (k == n)
+        if (SameAsciiTextNoCase(hay.data() + i, needle, n))
             return i;
     }
     return std::string::npos;
@@ -65,7 +56,7 @@ static std::string DecodeReferences(const std::string &text)
                    (hex ? std::isxdigit((unsigned char)text[j]) : std::isdigit((unsigned char)text[j]))) {
                 value = value * (hex ? 16 : 10) + (unsigned long)(std::isdigit((unsigned char)text[j])
                                                                      ? text[j] - '0'
-                                                                     : std::toupper((unsigned char)text[j]) - 'A' + 10);
+                                                                     : UpperAsciiChar(text[j]) - 'A' + 10);
                 j++;
                 digits++;
             }
@@ -93,7 +84,7 @@ static size_t ReadTag(const std::string &html, size_t pos, Tag *tag)
     size_t start = i;
     while (i < html.size() && !IsBlank(html[i]) && html[i] != '>')
         i++;
-    tag->name = Upper(html.substr(start, i - start));
+    tag->name = UpperAscii(html.substr(start, i - start));
     if (!tag->name.empty() && tag->name.back() == '/')
         tag->name.pop_back();
     while (i < html.size() && html[i] != '>') {
@@ -105,7 +96,7 @@ static size_t ReadTag(const std::string &html, size_t pos, Tag *tag)
         while (i < html.size() && !IsBlank(html[i]) && html[i] != '>' && html[i] != '=')
             i++;
         HtmlAttribute attr;
-        attr.name = Upper(html.substr(nameStart, i - nameStart));
+        attr.name = UpperAscii(html.substr(nameStart, i - nameStart));
         while (i < html.size() && IsBlank(html[i]))
             i++;
         if (i < html.size() && html[i] == '=') {
@@ -199,7 +190,7 @@ HtmlPage ParseHtmlPage(const std::string &html)
             e.attributes = tag.attributes;
             page.embeds.push_back(e);
         } else if (tag.name == "INPUT") {
-            std::string type = Upper(Attribute(tag, "TYPE"));
+            std::string type = UpperAscii(Attribute(tag, "TYPE"));
             if (type == "CHECKBOX") {
                 page.checkboxes.push_back({Attribute(tag, "NAME"), LineText(html, i)});
             } else if (type == "BUTTON" || type == "SUBMIT") {

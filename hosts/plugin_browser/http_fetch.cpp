@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "ascii_case.h"
 #include "browser_url.h"
 
 namespace asio = boost::asio;
@@ -216,14 +217,6 @@ static bool SendAndReadHead(const HttpUrl &u, const char *userAgent, bool *recei
     }
 }
 
-static std::string Lower(std::string s)
-{
-    for (char &ch : s)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = (char)(ch - 'A' + 'a');
-    return s;
-}
-
 /* Ends the exchange whose body is complete; the connection stays unless the answer said
  * it closes. */
 static void FinishExchange(Connection &c)
@@ -287,7 +280,7 @@ bool HttpOpen(const std::string &url, const char *userAgent, HttpHead *head, std
         }
         head->status = status;
         head->reason = std::string(msg.reason());
-        std::string type = Lower(std::string(msg[http::field::content_type]));
+        std::string type = LowerAscii(std::string(msg[http::field::content_type]));
         size_t semi = type.find(';');
         if (semi != std::string::npos)
             type.erase(semi);

@@ -6,13 +6,7 @@
 #include <algorithm>
 #include <stdio.h>
 
-static std::string Lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return s;
-}
+#include "ascii_case.h"
 
 static std::vector<std::string> Split(const std::string &text, const char *separators)
 {
@@ -26,7 +20,7 @@ static std::vector<std::string> Split(const std::string &text, const char *separ
         while (!part.empty() && part.back() == ' ')
             part.pop_back();
         if (!part.empty())
-            parts.push_back(Lower(part));
+            parts.push_back(LowerAscii(part));
         if (end == std::string::npos)
             break;
         start = end + 1;
@@ -93,18 +87,18 @@ std::vector<PluginInfo> FindPlugins(const std::string &dir)
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     std::sort(found.begin(), found.end(),
-              [](const PluginInfo &a, const PluginInfo &b) { return Lower(a.path) < Lower(b.path); });
+              [](const PluginInfo &a, const PluginInfo &b) { return LowerAscii(a.path) < LowerAscii(b.path); });
     return found;
 }
 
 const PluginInfo *MatchPlugin(const std::vector<PluginInfo> &plugins, const std::string &mimeType,
                               const std::string &ext)
 {
-    std::string type = Lower(mimeType);
+    std::string type = LowerAscii(mimeType);
     for (const PluginInfo &p : plugins)
         if (!type.empty() && std::find(p.mimeTypes.begin(), p.mimeTypes.end(), type) != p.mimeTypes.end())
             return &p;
-    std::string e = Lower(ext);
+    std::string e = LowerAscii(ext);
     for (const PluginInfo &p : plugins)
         if (!e.empty() && std::find(p.extents.begin(), p.extents.end(), e) != p.extents.end())
             return &p;

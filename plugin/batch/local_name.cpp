@@ -6,21 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ascii_case.h"
+#include "device_names.h"
 #include "plugin_names.h"
-/* Windows device names: a file part whose base name (before any ".") is one of these opens
- * the device, whatever the folder. "\xB9\xB2\xB3" are the superscript digits 1, 2, 3. */
-static const char *const deviceNames[] = {
-    "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$",
-    "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
-    "COM\xB9", "COM\xB2", "COM\xB3",
-    "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-    "LPT\xB9", "LPT\xB2", "LPT\xB3",
-};
-
-static char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
 
 /* The file part of a URL or name: the text between the last "/" or "\\" of its path and
  * the end of the path. The path ends at the first "?" (the query) or "#" (the fragment):
@@ -44,28 +32,6 @@ static FileSpan FilePart(const char *name)
     return part;
 }
 
-/* Returns 1 when the base name of part (up to its first "." or its end, trailing blanks
- * dropped) is a device name, letter case aside; else 0. */
-static int IsDeviceName(FileSpan part)
-{
-    size_t length = 0;
-    while (length < part.length && part.start[length] != '.')
-        length++;
-    while (length > 0 && part.start[length - 1] == ' ')
-        length--;
-    for (size_t i = 0; i < sizeof deviceNames / sizeof deviceNames[0]; i++) {
-        const char *device = deviceNames[i];
-        if (strlen(device) != length)
-            continue;
-        size_t k = 0;
-        while (k < length && UpperAscii(part.start[k]) == device[k])
-            k++;
-        if (k == length)
-            return 1;
-    }
-    return 0;
-}
-
 /* Returns 1 when part names one of the plug-in's own files in the download folder (a
  * download of that name would overwrite the queue being read), letter case aside. */
 static int IsOwnFileName(FileSpan part)
@@ -74,12 +40,7 @@ static int IsOwnFileName(FileSpan part)
                                             DOWNLOAD_TEMP_NAME };
     for (size_t i = 0; i < sizeof ownNames / sizeof ownNames[0]; i++) {
         const char *own = ownNames[i];
-        if (strlen(own) != part.length)
-            continue;
-        size_t k = 0;
-        while (k < part.length && UpperAscii(part.start[k]) == UpperAscii(own[k]))
-            k++;
-        if (k == part.length)
+        if (strlen(own) == part.length && SameAsciiTextNoCase(part.start, own, part.length))
             return 1;
     }
     return 0;
@@ -112,7 +73,7 @@ static int CheckFilePart(FileSpan *part)
         if (c < 0x20 || c == 0x7F || strchr(":*?\"<>|", c) != NULL)
             return LOCAL_NAME_UNSAFE;
     }
-    if (IsDeviceName(*part) || IsOwnFileName(*part))
+    if (IsDeviceName(part->start, part->length) || IsOwnFileName(*part))
         return LOCAL_NAME_UNSAFE;
     return LOCAL_NAME_OK;
 }

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "ascii_case.h"
 #include "file_calls.h"
 #include "local_name.h"
 #include "page_writer.h"
@@ -115,21 +116,12 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, v
     return len;
 }
 
-/* Returns 1 when text holds mark, compared with text's letters upper-cased (ASCII). */
-static int ContainsUpper(const char *text, const char *mark)
+/* Returns 1 when text holds mark, letter case aside (ASCII). */
+static int ContainsNoCase(const char *text, const char *mark)
 {
     size_t markLength = strlen(mark);
     for (; *text != '\0'; text++) {
-        size_t k = 0;
-        while (k < markLength && text[k] != '\0') {
-            char c = text[k];
-            if (c >= 'a' && c <= 'z')
-                c = (char)(c - 'a' + 'A');
-            if (c != mark[k])
-                break;
-            k++;
-        }
-        if (k == markLength)
+        if (SameAsciiTextNoCase(text, mark, markLength))
             return 1;
     }
     return 0;
@@ -174,14 +166,12 @@ static void OpenOutputFile(NPP instance, const char *upperName)
  * opens nothing. Refused streams open nothing. Sets outputOpen. */
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
 {
-    if (fname == NULL || StreamIsRefused(stream) || ContainsUpper(fname, CACHE_MARK))
+    if (fname == NULL || StreamIsRefused(stream) || ContainsNoCase(fname, CACHE_MARK))
         return;
     if (!gPlugin.outputOpen) {
         char upperName[LOCAL_PATH_BYTES];
         lstrcpynA(upperName, fname, sizeof upperName);
-        for (char *p = upperName; *p != '\0'; p++)
-            if (*p >= 'a' && *p <= 'z')
-                *p = (char)(*p - 'a' + 'A');
+        UpperAsciiInPlace(upperName);
         OpenOutputFile(instance, upperName);
     }
     gPlugin.outputOpen = 1;

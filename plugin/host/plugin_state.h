@@ -34,7 +34,9 @@ typedef struct FileStamp {
 } FileStamp;
 
 /* The process-wide state: one per loaded DLL, shared by every instance. Grouped by the
- * module that writes the fields; the others only read them. */
+ * module that writes the fields. Four fields have more than one writer, named at each:
+ * statusText, filesRequested, queueCount and bytesReceived. Every other field is written
+ * only by the module of its group; the others only read it. */
 typedef struct PluginGlobals {
     /* Browser and Java binding: set by the entry points (np_entry_points.cpp) and by
      * NPP_GetJavaClass (java/java_bindings.cpp), read by every browser or Java call. */
@@ -53,13 +55,22 @@ typedef struct PluginGlobals {
     char     downloadDir[DOWNLOAD_DIR_BYTES];   /* always ends in "\" once set */
 
     /* Status line (host/reports.cpp): the one text every bound window paints. */
-    char     statusText[STATUS_TEXT_BYTES];
+    char     statusText[STATUS_TEXT_BYTES];  /* writers: ShowStatus (host/reports.cpp);
+                                                the start-up banner of NPP_New
+                                                (host/instances.cpp); NPP_URLNotify's
+                                                notify text (batch/streams.cpp) */
 
     /* Queue and batch (batch/queue.cpp): the batch's state, see the notes in queue.h. */
-    int32_t  filesRequested;          /* 0: no batch fetching; else entries handled so far */
+    int32_t  filesRequested;          /* 0: no batch fetching; else entries handled so far.
+                                         writers: the batch's steps (batch/queue.cpp);
+                                         NPP_New, which sets 0 while no batch is fetching
+                                         (host/instances.cpp) */
     int32_t  queueCount;              /* two meanings, never needed at once: the entries
                                          BeginBatch counted in the queue file, or the files
-                                         one ADD TO BATCH press added (page natives) */
+                                         one ADD TO BATCH press added. writers: BeginBatch
+                                         (batch/queue.cpp); the saveString native
+                                         (java/page_natives.cpp); NPP_New, which sets 0
+                                         while no batch is fetching (host/instances.cpp) */
     double   serverVersion;           /* version read from the queue's latest header line */
     FILE    *queueReader;             /* the queue file, open from the start of a batch
                                          (BeginBatch) to its end or abandonment */
@@ -82,7 +93,10 @@ typedef struct PluginGlobals {
      * being received. */
     int32_t  outputOpen;              /* an output file is open for the current stream */
     NPP      outputInstance;          /* the instance whose stream that output belongs to */
-    int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset */
+    int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset.
+                                         writers: NPP_Write adds (batch/streams.cpp);
+                                         StartBatch sets 0 (batch/queue.cpp); NPP_New sets
+                                         0 while no batch is fetching (host/instances.cpp) */
     int      outputHandle;            /* low-level handle of the current output file */
     int32_t  outputKind;              /* what the open output file is (OUTPUT_* in streams.h) */
     int32_t  outputFailed;            /* a write to the current output file failed */

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "guarded_buffer.h"
+#include "map_cases.h"
 #include "map_default_page.h"
 #include "registry_fixture.h"
 #include "test_files.h"
@@ -42,30 +44,18 @@ static MapOutcome Map(const std::string &url, const std::string &mapped)
     return MapWithBuffer(url, mapped, MAX_PATH);
 }
 
-/* n names of files that do not exist, ";"-separated. */
-static std::string MissingEntries(size_t n)
-{
-    std::string list;
-    for (size_t i = 1; i <= n; i++)
-        list += (i > 1 ? ";m" : "m") + std::to_string(i) + ".htm";
-    return list;
-}
-
 class UrlMap : public ::testing::Test {
 protected:
-    std::string site; /* ...\Site\ : mixed case, so the kept case of prefixes shows */
+    std::string site; /* ...\Site\ (map_cases.h) */
 
     void SetUp() override
     {
         ASSERT_TRUE(ClearFilterKey());
         site = CurrentDirectory() + "Site\\";
-        ASSERT_TRUE(MakeDirectory(site + "Docs\\sub"));
-        ASSERT_TRUE(MakeDirectory(site + "Big"));
-        ASSERT_TRUE(MakeDirectory(site + "Only"));
+        for (const char *folder : kMapSiteFolders)
+            ASSERT_TRUE(MakeDirectory(site + folder));
         ASSERT_TRUE(MakeDirectory(CurrentDirectory() + "Logs"));
-        const char *files[] = {"index.htm", "nf.htm", "Docs\\index.htm", "Docs\\default.htm",
-                               "Docs\\page.htm", "Docs\\sub\\index.htm", "Big\\index.htm"};
-        for (const char *file : files)
+        for (const char *file : kMapSiteFiles)
             ASSERT_TRUE(MakeFile(site + file, file));
     }
 
@@ -88,45 +78,7 @@ protected:
 
 TEST_F(UrlMap, ChoosesThePathOfEachRequest)
 {
-    /* mapped and the expected path are below site; expected "=" means as mapped; notFound
-     * names a file below site ("NF.HTM" exists as nf.htm, "gone.htm" does not). */
-    struct Case {
-        const char *what;
-        std::string list, notFound, url, mapped, expected;
-    } cases[] = {
-        {"site root", "default.htm;index.htm", "", "/", "", "index.htm"},
-        {"first existing entry wins", "default.htm;index.htm", "", "/Docs/", "Docs\\", "Docs\\default.htm"},
-        {"list order decides", "index.htm;default.htm", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"URL names a file", "index.htm", "", "/Docs", "Docs", "="},
-        {"URL names a page", "index.htm", "", "/Docs/page.htm", "Docs\\page.htm", "="},
-        {"mapped path without separator: the parent", "index.htm", "", "/Docs/", "Docs", "index.htm"},
-        {"empty entries are skipped", "m.htm;;index.htm;", "", "/Big/", "Big\\", "Big\\index.htm"},
-        {"a leading blank is part of the name", "m.htm; index.htm", "", "/Big/", "Big\\", "="},
-        {"entry in a subfolder", "sub\\index.htm", "", "/Docs/", "Docs\\", "Docs\\sub\\index.htm"},
-        {"a folder never matches", "sub;index.htm", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"a pattern names no file", "*.htm;index.htm", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"list in capitals", "INDEX.HTM", "", "/Docs/", "Docs\\", "Docs\\index.htm"},
-        {"empty list: inactive, no not-found page", "", "NF.HTM", "/Only/", "Only\\", "="},
-        {"nothing found, no not-found page", "index.htm", "", "/Only/", "Only\\", "="},
-        {"nothing found, not-found page missing", "index.htm", "gone.htm", "/Only/", "Only\\", "="},
-        {"nothing found: the not-found page", "index.htm", "NF.HTM", "/Only/", "Only\\", "nf.htm"},
-        {"only separators", ";;;", "NF.HTM", "/Docs/", "Docs\\", "nf.htm"},
-        {"blank entry misses: not-found page", "m.htm; index.htm", "NF.HTM", "/Big/", "Big\\", "nf.htm"},
-        {"entry 300 of 300", MissingEntries(299) + ";index.htm", "", "/Big/", "Big\\", "Big\\index.htm"},
-        {"entry 256 of 256", MissingEntries(255) + ";index.htm", "", "/Big/", "Big\\", "Big\\index.htm"},
-        {"entry past character 255", std::string(300, 'x') + ";index.htm", "", "/Big/", "Big\\",
-         "Big\\index.htm"},
-        /* MAX_LIST_CHARS is 4096: whole entries ending within it are searched. */
-        {"entry ends at the list limit", std::string(4087, ';') + "index.htm;m.htm", "NF.HTM",
-         "/Big/", "Big\\", "Big\\index.htm"},
-        {"entry ends one past the limit", std::string(4088, ';') + "index.htm;m.htm", "NF.HTM",
-         "/Big/", "Big\\", "nf.htm"},
-        {"entry far past the limit", std::string(9000, ';') + "index.htm", "NF.HTM", "/Big/",
-         "Big\\", "nf.htm"},
-        {"one entry longer than the limit", std::string(5000, 'x'), "NF.HTM", "/Big/", "Big\\",
-         "nf.htm"},
-    };
-    for (const Case &c : cases) {
+    for (const MapCase &c : MapCases()) {
         Settings(c.list, "", c.notFound.empty() ? "" : site + c.notFound);
         std::string mapped = site + c.mapped;
         std::string expected = c.expected == "=" ? mapped : site + c.expected;
@@ -244,47 +196,17 @@ TEST_F(UrlMap, DegenerateNotificationsAreLeftAlone)
     EXPECT_TRUE(outcome.guardIntact);
 }
 
-/* The system opens a device, not a file, for a name such as con or aux.htm in any folder:
- * such an entry names no file, so the request goes to the next entry that exists. */
+/* The system opens a device, not a file, for a name such as con, aux.htm or conin$ in any
+ * folder (where the file system may even report it as existing): such an entry names no
+ * file, so the request goes to the next entry that exists, and only that one is logged. */
 TEST_F(UrlMap, DeviceNamesNameNoFile)
 {
-    ASSERT_TRUE(MakeFile(site + "Docs\\com0.htm", "com0"));
-    ASSERT_TRUE(MakeFile(site + "Docs\\lpt10.htm", "lpt10"));
-    ASSERT_TRUE(MakeFile(site + "Docs\\console.htm", "console"));
-    ASSERT_TRUE(MakeFile(site + "Docs\\nul_.htm", "nul_"));
     std::string log = CurrentDirectory() + "Logs\\devices.log";
-    struct Case {
-        std::string list, expected; /* expected below site; "nf.htm": the not-found page */
-    } cases[] = {
-        {"con;index.htm", "Docs\\index.htm"},
-        {"aux.htm;index.htm", "Docs\\index.htm"},
-        {"nul;index.htm", "Docs\\index.htm"},
-        {"COM1.txt;index.htm", "Docs\\index.htm"},
-        {"lpt1;index.htm", "Docs\\index.htm"},
-        {"PRN.HTML;index.htm", "Docs\\index.htm"},
-        {"com9.htm;lpt9;index.htm", "Docs\\index.htm"},
-        {"con.;index.htm", "Docs\\index.htm"},            /* trailing dots */
-        {"nul ..;index.htm", "Docs\\index.htm"},
-        {"aux .htm;index.htm", "Docs\\index.htm"},        /* blanks before the extension */
-        {"con  ;index.htm", "Docs\\index.htm"},           /* trailing blanks */
-        {"nul.tar.gz;index.htm", "Docs\\index.htm"},
-        {"con:;index.htm", "Docs\\index.htm"},
-        {"sub\\aux.htm;index.htm", "Docs\\index.htm"},    /* in a subfolder too */
-        {"con;aux.htm;nul;com1.txt;lpt1", "nf.htm"},      /* only devices: not found */
-        /* near misses are ordinary names */
-        {"com0.htm;index.htm", "Docs\\com0.htm"},
-        {"lpt10.htm;index.htm", "Docs\\lpt10.htm"},
-        {"console.htm;index.htm", "Docs\\console.htm"},
-        {"nul_.htm;index.htm", "Docs\\nul_.htm"},
-    };
-    for (const Case &c : cases) {
+    std::string lines; /* one line per substitution from the list, none naming a device */
+    for (const DeviceCase &c : DeviceCases()) {
         Settings(c.list, log, site + "nf.htm");
         std::string expected = c.expected == "nf.htm" ? LowerAscii(site + "nf.htm") : site + c.expected;
         EXPECT_EQ(expected, Map("/Docs/", site + "Docs\\").path) << "list: " << c.list;
-    }
-    /* one line per substitution from the list, none naming a device */
-    std::string lines;
-    for (const Case &c : cases) {
         if (c.expected != "nf.htm")
             lines += "/Docs/, " + site + "Docs\\, " + site + c.expected + "\r\n";
     }
@@ -324,8 +246,10 @@ TEST_F(UrlMap, LongPathPrefix)
     EXPECT_EQ(line + line, ReadWholeFile(log));
 }
 
-/* Registry calls of one request, counted through the wrapper's call table. */
+/* Registry calls of one request, counted through the wrapper's call table, with the value
+ * name of each query in the order asked. */
 static int requestOpens, requestQueries, requestCloses;
+static std::vector<std::string> requestValueNames;
 
 static LONG WINAPI CountOpen(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key)
 {
@@ -337,6 +261,7 @@ static LONG WINAPI CountQuery(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD t
                               LPDWORD size)
 {
     requestQueries++;
+    requestValueNames.push_back(name != NULL ? name : "<null>");
     return RegQueryValueExA(key, name, reserved, type, data, size);
 }
 
@@ -346,23 +271,31 @@ static LONG WINAPI CountClose(HKEY key)
     return RegCloseKey(key);
 }
 
-/* Settings are read afresh for every directory request, and with no call beyond what
- * each read needs (open, size, data when there are any, close); a file URL costs none. */
+/* Settings are read afresh for every directory request, in their order ("DefaultLoadFiles",
+ * then "LogFile", then "NotFoundPage" only when no entry exists), and with no call beyond
+ * what each read needs (open, size, data when there are any, close); a file URL costs
+ * none. */
 TEST_F(UrlMap, RegistryCallsOfARequest)
 {
+    const std::string list = VALUE_DEFAULT_LOAD_FILES, log = VALUE_LOG_FILE,
+                      notFound = VALUE_NOT_FOUND_PAGE;
     struct Case {
         const char *what;
         std::string list, notFound, url;
         int opens, queries, closes;
+        std::vector<std::string> valueNames; /* of the queries, in order */
     } cases[] = {
-        {"file URL", "index.htm", "NF.HTM", "/Docs/page.htm", 0, 0, 0},
-        {"entry found: list and log name", "index.htm", "NF.HTM", "/Docs/", 2, 3, 2},
-        {"nothing found: the not-found page too", "gone.htm", "NF.HTM", "/Docs/", 3, 5, 3},
-        {"no list: inactive", "", "NF.HTM", "/Docs/", 2, 2, 2},
+        {"file URL", "index.htm", "NF.HTM", "/Docs/page.htm", 0, 0, 0, {}},
+        {"entry found: list and log name", "index.htm", "NF.HTM", "/Docs/", 2, 3, 2,
+         {list, list, log}},
+        {"nothing found: the not-found page too", "gone.htm", "NF.HTM", "/Docs/", 3, 5, 3,
+         {list, list, log, notFound, notFound}},
+        {"no list: inactive", "", "NF.HTM", "/Docs/", 2, 2, 2, {list, log}},
     };
     for (const Case &c : cases) {
         Settings(c.list, "", site + c.notFound); /* LogFile absent: one query finds no value */
         requestOpens = requestQueries = requestCloses = 0;
+        requestValueNames.clear();
         vclRegistryCalls.openKeyEx = CountOpen;
         vclRegistryCalls.queryValueEx = CountQuery;
         vclRegistryCalls.closeKey = CountClose;
@@ -372,5 +305,6 @@ TEST_F(UrlMap, RegistryCallsOfARequest)
         EXPECT_EQ(c.opens, requestOpens) << c.what;
         EXPECT_EQ(c.queries, requestQueries) << c.what;
         EXPECT_EQ(c.closes, requestCloses) << c.what;
+        EXPECT_EQ(c.valueNames, requestValueNames) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "file_names.h"
 #include "split_path.h"
@@ -168,6 +169,12 @@ TEST(CanNameFile, PatternsAndDevicesNameNoFile)
         {"c:\\web\\LPT9.HTM", false},
         {"c:\\web\\com\xB9.htm", false},   /* superscript one of the ANSI code page */
         {"c:\\web\\lpt\xB2", false},       /* superscript two */
+        {"c:\\web\\conin$", false},          /* the console's input and output, the clock */
+        {"c:\\web\\CONOUT$", false},
+        {"c:\\web\\Clock$", false},
+        {"c:\\web\\conin$.htm", false},
+        {"c:\\web\\conout$ .txt", false},
+        {"c:\\web\\clock$:", false},
         {"c:\\web\\con.", false},
         {"c:\\web\\con...", false},
         {"c:\\web\\nul ..", false},
@@ -187,6 +194,10 @@ TEST(CanNameFile, PatternsAndDevicesNameNoFile)
         {"c:\\web\\nul_.htm", true},
         {"c:\\web\\co", true},
         {"c:\\web\\comx", true},
+        {"c:\\web\\conin", true},
+        {"c:\\web\\conin$$", true},
+        {"c:\\web\\clock$s.htm", true},
+        {"c:\\web\\$conout$", true},
         {"c:\\con\\index.htm", true},       /* only the last component is looked at */
         {"c:\\web\\.con", true},
     };
@@ -194,17 +205,40 @@ TEST(CanNameFile, PatternsAndDevicesNameNoFile)
         EXPECT_EQ(c.canName, CanNameFile(c.path)) << "path: " << c.path;
 }
 
-TEST(LowerAscii, OnlyAsciiLetters)
+/* The letter case of the system's single-byte texts: ASCII letters only, whatever the
+ * code page holds above 127 (ascii_case.h, shared by the filter, the plug-in and the hosts). */
+TEST(AsciiCase, OnlyAsciiLetters)
 {
     struct Case {
-        std::string text, lowered;
+        std::string text, lowered, raised;
     } cases[] = {
-        {"", ""},
-        {"C:\\LOGS\\WEB.LOG", "c:\\logs\\web.log"},
-        {"AZaz@[`{09", "azaz@[`{09"},          /* the neighbours of A-Z stay */
-        {"\xC9\xC0\xDE", "\xC9\xC0\xDE"},       /* bytes above 127 keep their value */
-        {std::string("A\0B", 3), std::string("a\0b", 3)},
+        {"", "", ""},
+        {"C:\\LOGS\\Web.log", "c:\\logs\\web.log", "C:\\LOGS\\WEB.LOG"},
+        {"AZaz@[`{09", "azaz@[`{09", "AZAZ@[`{09"},       /* the neighbours of the letters stay */
+        {"\xC9\xE9\xC0\xDE", "\xC9\xE9\xC0\xDE", "\xC9\xE9\xC0\xDE"}, /* bytes above 127 keep their value */
+        {std::string("A\0b", 3), std::string("a\0b", 3), std::string("A\0B", 3)},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(c.lowered, LowerAscii(c.text)) << "text: " << c.text;
+        EXPECT_EQ(c.raised, UpperAscii(c.text)) << "text: " << c.text;
+        std::string inPlace = c.text;
+        UpperAsciiInPlace(&inPlace[0]);
+        EXPECT_EQ(c.raised.substr(0, c.raised.find('\0')), inPlace.c_str()) << "text: " << c.text;
+        EXPECT_TRUE(SameAsciiTextNoCase(c.text.data(), c.lowered.data(), c.text.size())) << "text: " << c.text;
+        EXPECT_TRUE(SameAsciiTextNoCase(c.raised.data(), c.lowered.data(), c.text.size())) << "text: " << c.text;
+    }
+    struct Pair {
+        const char *a, *b;
+        size_t length;
+        bool same;
+    } pairs[] = {
+        {"\\Cache\\x", "\\CACHE\\y", 7, true},
+        {"\\Cache\\x", "\\CACHE\\y", 8, false},
+        {"@", "`", 1, false},                         /* not letters: no case */
+        {"\xE9", "\xC9", 1, false},                   /* accented letters keep their case */
+        {"ab", "a", 2, false},                        /* the NUL of the shorter differs */
+        {"", "", 0, true},
+    };
+    for (const Pair &p : pairs)
+        EXPECT_EQ(p.same, SameAsciiTextNoCase(p.a, p.b, p.length)) << p.a << " / " << p.b << " / " << p.length;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ascii_case.h"
 #include "config_store.h"
 #include "registry_fixture.h"
 #include "vcl_exception.h"

@@ -213,14 +213,17 @@ TEST_F(FilterE2E, RefusesUrlsLeavingTheRootWithTheFilterLoaded)
     EXPECT_EQ("", ReadTextFile(logFile)) << "a refused URL reached the filter";
 }
 
-/* A list entry naming a device (con, aux.htm, nul, COM1.txt, lpt1, in any case, with any
- * extension, trailing dots or blanks) names no file: the request gets the next entry that
- * exists, and only that one is logged. */
+/* A list entry naming a device (con, aux.htm, nul, COM1.txt, lpt1, conin$, in any case, with
+ * any extension, trailing dots or blanks) names no file, even where the system reports it
+ * as present in every folder: the request gets the next entry that exists, and only that
+ * one is logged. */
 TEST_F(FilterE2E, DeviceNamesInTheListAreSkipped)
 {
     const char *lists[] = {
         "con;aux.htm;nul;COM1.txt;lpt1;index.html",
         "CON.htm;Aux;nul.;com9 .txt;LPT1..;index.html",
+        "conin$;index.html",
+        "CONOUT$.htm;Clock$;index.html",
     };
     std::string expected;
     for (const char *list : lists) {
