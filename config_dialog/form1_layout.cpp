@@ -1,8 +1,60 @@
-/* form1_layout.cpp - the settings dialog as laid out: every control's parent, place, size,
- * caption and tab order, in pixels at 96 pixels per inch. */
+/* form1_layout.cpp - the settings dialog as laid out: the form, then one table row per
+ * control with its kind, parent, place, size, caption and tab order, in pixels at 96 pixels
+ * per inch, made by one loop. */
 #include "form1.h"
 
 TForm1 *Form1;
+
+/* Makes a control of class T inside parent and stores it in the form's field; returns it.
+ * Raises std::bad_alloc when memory runs out. */
+template <class T, T *TForm1::*field>
+static TControl *MakeControl(TForm1 *form, TWinControl *parent)
+{
+    T *control = new T(parent);
+    form->*field = control;
+    return control;
+}
+
+/* CONTROL(kind, field): the row's control, of class kind, kept in the form's field. */
+#define CONTROL(kind, field) MakeControl<kind, &TForm1::field>
+#define ON_FORM nullptr /* the control stands on the form itself, not in a group box */
+
+/* One control of the layout. */
+struct ControlRow {
+    TControl *(*make)(TForm1 *form, TWinControl *parent); /* CONTROL(kind, field) */
+    TGroupBox *TForm1::*parent;                           /* its group box, or ON_FORM */
+    int left, top, width, height;                         /* in the parent's client area */
+    const char *text;                                     /* caption, or an edit's text */
+    int tabOrder;                                         /* within the parent; labels none */
+};
+
+/* The controls in the order they are made, which is the order of the form's fields; a
+ * group box comes before the controls inside it. Labels size themselves to their text. */
+static const ControlRow kControls[] = {
+    {CONTROL(TButton, Button1), ON_FORM, 296, 8, 81, 25, "&OK", 3},
+    {CONTROL(TGroupBox, GroupBox1), ON_FORM, 8, 64, 369, 89, " &Default Pages List ", 0},
+    {CONTROL(TLabel, Label1), ON_FORM, 8, 8, 32, 13, "Label1", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label2), ON_FORM, 8, 24, 32, 13, "Label2", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label3), ON_FORM, 8, 40, 32, 13, "Label3", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label4), &TForm1::GroupBox1, 16, 48, 296, 13,
+     "Enter a list of default pages IIS should look for separated by \";\"", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label5), &TForm1::GroupBox1, 16, 64, 245, 13,
+     "Exaple: default.htm;default.html;index.htm;index.html", FORMS_NO_TAB},
+    {CONTROL(TEdit, Edit2), &TForm1::GroupBox1, 16, 20, 337, 21, "Edit2", 0},
+    {CONTROL(TGroupBox, GroupBox2), ON_FORM, 8, 256, 369, 89, " &Log File Name ", 2},
+    {CONTROL(TEdit, Edit1), &TForm1::GroupBox2, 16, 20, 337, 21, "Edit1", 0},
+    {CONTROL(TLabel, Label6), &TForm1::GroupBox2, 16, 48, 197, 13,
+     "Enter a log file name such as c:\\velmorin.log", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label7), &TForm1::GroupBox2, 16, 64, 213, 13,
+     "No log file will be created if this entry is blank.", FORMS_NO_TAB},
+    {CONTROL(TGroupBox, GroupBox3), ON_FORM, 8, 160, 369, 89, " Default &Page ", 1},
+    {CONTROL(TEdit, Edit3), &TForm1::GroupBox3, 16, 16, 337, 21, "Edit3", 0},
+    {CONTROL(TLabel, Label8), &TForm1::GroupBox3, 16, 48, 338, 13,
+     "This page will be used if none of the pages in default pages list is found.", FORMS_NO_TAB},
+    {CONTROL(TLabel, Label9), &TForm1::GroupBox3, 16, 64, 336, 13,
+     "This should contain the physical path to a file such as c:\\NotFound.htm", FORMS_NO_TAB},
+    {CONTROL(TButton, Button2), ON_FORM, 296, 35, 81, 25, "&Cancel", 4},
+};
 
 TForm1::TForm1() : TForm("TForm1")
 {
@@ -15,82 +67,16 @@ TForm1::TForm1() : TForm("TForm1")
     FontSize = 8;
     OnCreate = [this](TObject *sender) { FormCreate(sender); };
 
-    Button1 = new TButton(this);
-    Button1->SetBounds(296, 8, 81, 25);
-    Button1->SetCaption("&OK");
-    Button1->SetTabOrder(3);
+    for (const ControlRow &row : kControls) {
+        TWinControl *parent = row.parent ? static_cast<TWinControl *>(this->*row.parent) : this;
+        TControl *control = row.make(this, parent);
+        control->SetBounds(row.left, row.top, row.width, row.height);
+        control->SetCaption(row.text);
+        control->SetTabOrder(row.tabOrder);
+    }
+
+    /* What only the buttons have: OK is the default button, and the clicks' handlers. */
     Button1->Default = true;
     Button1->OnClick = [this](TObject *sender) { Button1Click(sender); };
-
-    GroupBox1 = new TGroupBox(this);
-    GroupBox1->SetBounds(8, 64, 369, 89);
-    GroupBox1->SetCaption(" &Default Pages List ");
-    GroupBox1->SetTabOrder(0);
-
-    Label1 = new TLabel(this);
-    Label1->SetBounds(8, 8, 32, 13);
-    Label1->SetCaption("Label1");
-
-    Label2 = new TLabel(this);
-    Label2->SetBounds(8, 24, 32, 13);
-    Label2->SetCaption("Label2");
-
-    Label3 = new TLabel(this);
-    Label3->SetBounds(8, 40, 32, 13);
-    Label3->SetCaption("Label3");
-
-    Label4 = new TLabel(GroupBox1);
-    Label4->SetBounds(16, 48, 296, 13);
-    Label4->SetCaption("Enter a list of default pages IIS should look for separated by \";\"");
-
-    Label5 = new TLabel(GroupBox1);
-    Label5->SetBounds(16, 64, 245, 13);
-    Label5->SetCaption("Exaple: default.htm;default.html;index.htm;index.html");
-
-    Edit2 = new TEdit(GroupBox1);
-    Edit2->SetBounds(16, 20, 337, 21);
-    Edit2->SetText("Edit2");
-    Edit2->SetTabOrder(0);
-
-    GroupBox2 = new TGroupBox(this);
-    GroupBox2->SetBounds(8, 256, 369, 89);
-    GroupBox2->SetCaption(" &Log File Name ");
-    GroupBox2->SetTabOrder(2);
-
-    Edit1 = new TEdit(GroupBox2);
-    Edit1->SetBounds(16, 20, 337, 21);
-    Edit1->SetText("Edit1");
-    Edit1->SetTabOrder(0);
-
-    Label6 = new TLabel(GroupBox2);
-    Label6->SetBounds(16, 48, 197, 13);
-    Label6->SetCaption("Enter a log file name such as c:\\velmorin.log");
-
-    Label7 = new TLabel(GroupBox2);
-    Label7->SetBounds(16, 64, 213, 13);
-    Label7->SetCaption("No log file will be created if this entry is blank.");
-
-    GroupBox3 = new TGroupBox(this);
-    GroupBox3->SetBounds(8, 160, 369, 89);
-    GroupBox3->SetCaption(" Default &Page ");
-    GroupBox3->SetTabOrder(1);
-
-    Edit3 = new TEdit(GroupBox3);
-    Edit3->SetBounds(16, 16, 337, 21);
-    Edit3->SetText("Edit3");
-    Edit3->SetTabOrder(0);
-
-    Label8 = new TLabel(GroupBox3);
-    Label8->SetBounds(16, 48, 338, 13);
-    Label8->SetCaption("This page will be used if none of the pages in default pages list is found.");
-
-    Label9 = new TLabel(GroupBox3);
-    Label9->SetBounds(16, 64, 336, 13);
-    Label9->SetCaption("This should contain the physical path to a file such as c:\\NotFound.htm");
-
-    Button2 = new TButton(this);
-    Button2->SetBounds(296, 35, 81, 25);
-    Button2->SetCaption("&Cancel");
-    Button2->SetTabOrder(4);
     Button2->OnClick = [this](TObject *sender) { Button2Click(sender); };
 }

@@ -5,7 +5,10 @@
 #   scripts/run_suites.sh [--not-run i686] [i686] [x64] [-- ctest options...]
 # --not-run i686 reports that build's tests as not run (a machine that cannot run 32-bit
 # programs) instead of running them.
-# The last line counts the tests of the suites that ran: "N passed, N failed".
+# Each suite's CTest run writes its results as JUnit XML (build/<arch>/ctest-results.xml),
+# and its counts are read from there (scripts/ctest_counts.sh): a test counts as passed
+# only when the XML holds it as passed, and a suite without results counts all its tests as
+# failed. The last line counts the tests of the suites that ran: "N passed, N failed".
 # Exit code 0 only when every named suite ran and passed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -27,7 +30,8 @@ trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" 
 
 status=0 total_time=0 summary=() all_passed=0 all_failed=0
 for b in "${not_run[@]}"; do
-  count="$(ctest --test-dir "$BUILD_ROOT/$b" -N "${ctest_args[@]}" 2>/dev/null | sed -n 's/^Total Tests: //p')"
+  count="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")"
+  [ "$count" -gt 0 ] 2>/dev/null || count=""
   echo
   echo "==== $(arch_of "$b") suite ($BUILD_ROOT/$b): NOT RUN"
   echo "$(arch_of "$b") suite: ${count:-all} tests not run: this machine cannot run 32-bit programs (see the 32-bit check above)"
@@ -35,23 +39,24 @@ for b in "${not_run[@]}"; do
   status=1
 done
 for b in "${run[@]}"; do
-  arch="$(arch_of "$b")" log="$BUILD_ROOT/$b/ctest-suite.log"
+  arch="$(arch_of "$b")" log="$BUILD_ROOT/$b/ctest-suite.log" xml="$BUILD_ROOT/$b/ctest-results.xml"
   echo
   echo "==== $arch suite ($BUILD_ROOT/$b): ctest -j2"
-  ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure "${ctest_args[@]}" 2>&1 | tee "$log"
+  rm -f "$xml"   # results of an earlier run never count
+  ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${ctest_args[@]}" 2>&1 | tee "$log"
   rc="${PIPESTATUS[0]}"
-  line="$(sed -n 's/^\([0-9]*\)% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\2 \3/p' "$log" | tail -1)"
-  secs="$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec$/\1/p' "$log" | tail -1)"
-  failed="${line% *}" count="${line#* }"
-  if [ -z "$line" ] || [ -z "$secs" ]; then
-    summary+=("$arch: no result (ctest exit code $rc)")
-    status=1
-    continue
+  read -r passed failed secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
+  note=""
+  if [ ! -s "$xml" ]; then
+    note=" (no results: ctest exit code $rc)"
+  elif [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
+    note=" (but ctest exit code $rc)"   # ctest failed beyond its tests: the suite fails
   fi
-  echo "$arch suite: $((count - failed)) of $count tests passed, $failed failed, CTest time $secs s"
-  summary+=("$arch $((count - failed))/$count passed in $secs s")
+  count=$((passed + failed))
+  echo "$arch suite: $passed of $count tests passed, $failed failed, CTest time $secs s$note"
+  summary+=("$arch $passed/$count passed in $secs s$note")
   total_time="$(awk -v a="$total_time" -v b="$secs" 'BEGIN { printf "%.1f", a + b }')"
-  all_passed=$((all_passed + count - failed)) all_failed=$((all_failed + failed))
+  all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed))
   [ "$rc" = 0 ] && [ "$failed" = 0 ] || status=1
 done
 echo

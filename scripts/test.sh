@@ -4,8 +4,9 @@
 # builds both builds (i686: the shipped kit, x86_64: the kit's x64\ folder; each with its
 # tests, hosts and benchmarks), packs the kit into build/kit/ and build/velmorin-kit.zip,
 # then runs the i686 suite and the x86_64 suite on a virtual display, each with ctest -j2,
-# then the native sanitizer build's table tests and a short run of every fuzz target
-# (scripts/test_native.sh), and ends with one summary line for all of them.
+# then the native sanitizer build's table tests and a fixed run of every fuzz target
+# (scripts/test_native.sh), and ends with one summary line for all of them, counted from
+# the JUnit XML each CTest run wrote.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
 # On a machine that cannot run 32-bit programs the check names what is missing and how to
 # fix it; the i686 tests are then reported as not run (never as passed), the x86_64 suite
@@ -15,28 +16,32 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 "$REPO_ROOT/scripts/setup.sh"
 echo "==== 32-bit check"
-suites=(i686 x64)
+suites=(i686 x64) not_run=()
 if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
-  suites=(--not-run i686 x64)
+  suites=(x64) not_run=(--not-run i686)
 fi
+# Each CTest run below writes its results here; an earlier run's never count.
+results() { echo "$BUILD_ROOT/$1/ctest-results.xml"; }
+for b in i686 x64 native; do rm -f "$(results "$b")"; done
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
 
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${suites[@]}" -- "$@" \
+xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not_run[@]}" "${suites[@]}" -- "$@" \
   | tee "$BUILD_ROOT/suites-summary.log" || status=1
 
 echo
 echo "==== native sanitizer build and fuzz targets"
 "$REPO_ROOT/scripts/test_native.sh" | tee "$BUILD_ROOT/native-summary.log" || status=1
 
-# One closing line over everything that ran: the last line of each part counts its tests
-# ("N passed, N failed"); a part without one failed to report.
+# One closing line over everything that ran, counted from the JUnit XML of each CTest run
+# (scripts/ctest_counts.sh): a test counts as passed only when its run's XML holds it as
+# passed, and a part that left no XML counts all its tests as failed.
 passed=0 failed=0
-for log in "$BUILD_ROOT/suites-summary.log" "$BUILD_ROOT/native-summary.log"; do
-  line="$(sed -n 's/^\([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' "$log" | tail -1)"
-  [ -n "$line" ] || { status=1; continue; }
-  passed=$((passed + ${line% *})) failed=$((failed + ${line#* }))
+for b in "${suites[@]}" native; do
+  options=("$@"); [ "$b" = native ] && options=()
+  read -r p f _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}")
+  passed=$((passed + p)) failed=$((failed + f))
 done
 [ "$failed" = 0 ] || status=1
 echo

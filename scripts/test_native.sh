@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
 # test_native.sh - the native part of the test command: builds the parsing cores with clang
-# under AddressSanitizer and UndefinedBehaviorSanitizer (build/native), runs their table
-# tests, then every fuzz target for a short bounded time (VELMORIN_FUZZ_SECONDS each; by
-# default FUZZ_BUDGET_SECONDS shared by all targets, two side by side). Ends with
-# "N passed, N failed" over both.
+# under AddressSanitizer and UndefinedBehaviorSanitizer (build/native) and runs its CTest
+# suite, two tests side by side: the table tests, and every fuzz target from its seeds with
+# a fixed seed and a fixed number of inputs (fuzz_<target>, see native/CMakeLists.txt), so
+# the same checkout always gives the same result. Counts come from CTest's JUnit XML
+# (build/native/ctest-results.xml, read by scripts/ctest_counts.sh). Prints a table of the
+# fuzz runs and ends with "N passed, N failed".
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 
+xml="$NATIVE_BUILD/ctest-results.xml"
+rm -f "$xml"   # results of an earlier run never count
 native_build || { echo "native: build failed"; echo "0 passed, 1 failed"; exit 1; }
 
-ctest --test-dir "$NATIVE_BUILD" --output-on-failure | tee "$NATIVE_BUILD/ctest-summary.txt"
-tables_total="$(ctest --test-dir "$NATIVE_BUILD" -N | sed -n 's/^Total Tests: //p')"
-tables_failed="$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of .*/\1/p' "$NATIVE_BUILD/ctest-summary.txt")"
-tables_failed="${tables_failed:-$tables_total}"
+ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml"
+rc=$?
+echo
+mapfile -t targets < <(fuzz_targets)
+fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
 
-FUZZ_BUDGET_SECONDS=250   # all targets' runs together, within about five minutes
-per_target=$(( FUZZ_BUDGET_SECONDS / ${#FUZZ_TARGETS[@]} ))
-"$REPO_ROOT/scripts/fuzz.sh" "${VELMORIN_FUZZ_SECONDS:-$per_target}" | tee "$NATIVE_BUILD/fuzz-summary.txt"
-fuzz_total=${#FUZZ_TARGETS[@]}
-fuzz_failed="$(sed -n 's/^fuzz: [0-9]* passed, \([0-9]*\) failed$/\1/p' "$NATIVE_BUILD/fuzz-summary.txt")"
-fuzz_failed="${fuzz_failed:-$fuzz_total}"
-
-passed=$(( tables_total - tables_failed + fuzz_total - fuzz_failed ))
-failed=$(( tables_failed + fuzz_failed ))
-echo "native: table tests $((tables_total - tables_failed))/$tables_total, fuzz targets $((fuzz_total - fuzz_failed))/$fuzz_total"
+read -r passed failed secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$NATIVE_BUILD" "$xml")
+note=""
+[ -s "$xml" ] || note=" (no results: ctest exit code $rc)"
+echo "native: $passed of $((passed + failed)) tests passed (table tests and fuzz targets), CTest time $secs s$note"
 echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+[ "$rc" = 0 ] && [ "$failed" -eq 0 ]

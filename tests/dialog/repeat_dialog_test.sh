@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 runs="$1" prog="$2"; shift 2
 [ -f "$prog" ] || { echo "repeat_dialog_test: no program $prog" >&2; exit 2; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/repeat-dialog.XXXXXX")"
-trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$work"' EXIT
+trap '"$REPO_ROOT/scripts/wine_session.sh" stop; rm -rf "$work"' EXIT
 "$REPO_ROOT/scripts/wine_session.sh" start >/dev/null
 failed=0
 for i in $(seq 1 "$runs"); do

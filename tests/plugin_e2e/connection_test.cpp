@@ -1,9 +1,12 @@
-/* connection_test.cpp - the browser's connection to a server, against a small server of the
- * test's own on 127.0.0.1: one kept-alive connection for a whole batch, a fresh one when the
+/* connection_test.cpp - the browser's connection to a server, against a small Boost.Beast
+ * server of the test's own on 127.0.0.1 (it answers as told per path, which the kit's
+ * isapi_server does not): one kept-alive connection for a whole batch, a fresh one when the
  * server closed the kept one without saying so, bodies without a length (chunked, or ended
  * by closing), and --time-limit holding while a read waits for a server that stopped
  * sending */
-#include <winsock2.h>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <memory>
@@ -13,8 +16,13 @@
 #include "http_fetch.h"
 #include "site_fixture.h"
 
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
 #define TIME_LIMIT_SECONDS 5
-#define REQUEST_HEAD_MAX   16384
+#define STALLED_BODY_BYTES 10     /* what ANSWER_STALL_BODY sends of its body */
 
 /* What the test server does with a path. */
 enum Answer {
@@ -31,24 +39,24 @@ struct Route {
 };
 
 /* The test's server: a thread accepting connections, a thread per connection answering its
- * requests in turn. Records every request and connection; a stalled answer holds its
- * connection open until Stop. */
+ * requests in turn with Boost.Beast. Records every request and connection; a stalled answer
+ * holds its connection open until Stop. */
 class TestServer {
 public:
     bool Start(bool closeAfterEachAnswer)
     {
         closeAfterEach_ = closeAfterEachAnswer;
         stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int len = sizeof a;
-        if (listener_ == INVALID_SOCKET || bind(listener_, (sockaddr *)&a, sizeof a) != 0 ||
-            listen(listener_, SOMAXCONN) != 0 || getsockname(listener_, (sockaddr *)&a, &len) != 0)
+        beast::error_code ec;
+        acceptor_.open(tcp::v4(), ec);
+        if (!ec)
+            acceptor_.bind(tcp::endpoint(net::ip::address_v4::loopback(), 0), ec);
+        if (!ec)
+            acceptor_.listen(net::socket_base::max_listen_connections, ec);
+        if (ec || stop_ == nullptr)
             return false;
-        port_ = ntohs(a.sin_port);
-        acceptor_ = std::thread([this] { AcceptLoop(); });
+        port_ = acceptor_.local_endpoint().port();
+        accepting_ = std::thread([this] { AcceptLoop(); });
         return true;
     }
 
@@ -56,19 +64,17 @@ public:
     {
         SetEvent(stop_);
         /* wake the acceptor with one last connection */
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons((u_short)port_);
-        connect(s, (sockaddr *)&a, sizeof a);
-        acceptor_.join();
-        closesocket(s);
-        closesocket(listener_);
+        beast::error_code ec;
+        tcp::socket last(ioc_);
+        last.connect(tcp::endpoint(net::ip::address_v4::loopback(), (unsigned short)port_), ec);
+        accepting_.join();
+        last.close(ec);
+        acceptor_.close(ec);
         {
             std::lock_guard<std::mutex> hold(lock_);
-            for (SOCKET c : open_)
-                shutdown(c, SD_BOTH);   /* ends the reads of connections still waiting */
+            beast::error_code ignored;
+            for (const auto &c : open_)
+                c->shutdown(tcp::socket::shutdown_both, ignored);   /* ends the reads still waiting */
         }
         for (auto &t : connections_)
             t->join();
@@ -98,15 +104,16 @@ public:
     }
 
 private:
-    SOCKET listener_ = INVALID_SOCKET;
+    net::io_context ioc_;   /* only owns the sockets: every call on them blocks */
+    tcp::acceptor acceptor_{ioc_};
     HANDLE stop_ = nullptr;
     int port_ = 0;
     bool closeAfterEach_ = false;
     std::map<std::string, Route> routes_;
-    std::thread acceptor_;
+    std::thread accepting_;
     std::vector<std::unique_ptr<std::thread>> connections_;
     std::mutex lock_;
-    std::vector<SOCKET> open_;
+    std::vector<std::shared_ptr<tcp::socket>> open_;   /* connections not yet ended */
     std::vector<std::string> requests_;
     int connectionCount_ = 0;
     DWORD stallStarted_ = 0;
@@ -114,50 +121,42 @@ private:
     void AcceptLoop()
     {
         for (;;) {
-            SOCKET c = accept(listener_, nullptr, nullptr);
-            if (c == INVALID_SOCKET || WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) {
-                if (c != INVALID_SOCKET)
-                    closesocket(c);
-                return;
-            }
+            auto c = std::make_shared<tcp::socket>(ioc_);
+            beast::error_code ec;
+            acceptor_.accept(*c, ec);
+            if (ec || WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0)
+                return;   /* the socket closes with its last owner */
             std::lock_guard<std::mutex> hold(lock_);
             connectionCount_++;
             open_.push_back(c);
-            connections_.push_back(std::make_unique<std::thread>([this, c] { Answer(c); }));
+            connections_.push_back(std::make_unique<std::thread>([this, c] { AnswerAll(c); }));
         }
     }
 
-    static bool SendAll(SOCKET c, const std::string &bytes)
+    /* Ends a connection without a word, its sending side first; Stop no longer sees it. */
+    void Finish(const std::shared_ptr<tcp::socket> &connection)
     {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            int n = send(c, bytes.data() + done, (int)(bytes.size() - done), 0);
-            if (n <= 0)
-                return false;
-            done += (size_t)n;
-        }
-        return true;
+        std::lock_guard<std::mutex> hold(lock_);
+        beast::error_code ignored;
+        connection->shutdown(tcp::socket::shutdown_send, ignored);
+        connection->close(ignored);
+        open_.erase(std::remove(open_.begin(), open_.end(), connection), open_.end());
     }
 
     /* Answers the requests of one connection until the client closes it. */
-    void Answer(SOCKET c)
+    void AnswerAll(const std::shared_ptr<tcp::socket> &connection)
     {
-        std::string in;
+        tcp::socket &c = *connection;
+        beast::flat_buffer buffer;
         for (;;) {
-            size_t end;
-            while ((end = in.find("\r\n\r\n")) == std::string::npos && in.size() < REQUEST_HEAD_MAX) {
-                char piece[4096];
-                int n = recv(c, piece, sizeof piece, 0);
-                if (n <= 0) {
-                    closesocket(c);
-                    return;
-                }
-                in.append(piece, (size_t)n);
+            beast::error_code ec;
+            http::request<http::empty_body> request;
+            http::read(c, buffer, request, ec);
+            if (ec) {
+                Finish(connection);
+                return;
             }
-            std::string line = in.substr(0, in.find("\r\n"));
-            in.erase(0, end + 4);
-            size_t sp = line.find(' ');
-            std::string path = line.substr(sp + 1, line.rfind(' ') - sp - 1);
+            std::string path(request.target());
             Route route = {ANSWER_WHOLE, ""};
             bool known = routes_.count(path) > 0;
             if (known)
@@ -168,42 +167,55 @@ private:
                 if (route.answer != ANSWER_WHOLE && stallStarted_ == 0)
                     stallStarted_ = GetTickCount();
             }
-            std::string head = std::string(known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                               "Content-Type: application/octet-stream\r\nContent-Length: " +
-                               std::to_string(route.bytes.size()) + "\r\n\r\n";
+
             if (route.answer == ANSWER_CHUNKED) {
-                std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+                http::response<http::empty_body> head{http::status::ok, 11};
+                head.chunked(true);
+                http::response_serializer<http::empty_body> out{head};
+                http::write_header(c, out, ec);
                 size_t sizes[] = {1, 70000, 4095, 13};
-                for (size_t at = 0, k = 0; at < route.bytes.size(); k++) {
+                for (size_t at = 0, k = 0; !ec && at < route.bytes.size(); k++) {
                     size_t n = std::min(sizes[k % 4], route.bytes.size() - at);
-                    char size[32];
-                    snprintf(size, sizeof size, "%zx\r\n", n);
-                    out += size + route.bytes.substr(at, n) + "\r\n";
+                    net::write(c, http::make_chunk(net::buffer(route.bytes.data() + at, n)), ec);
                     at += n;
                 }
-                if (!SendAll(c, out + "0\r\n\r\n")) {
-                    closesocket(c);
+                if (!ec)
+                    net::write(c, http::make_chunk_last(), ec);
+                if (ec) {
+                    Finish(connection);
                     return;
                 }
                 continue;
             }
             if (route.answer == ANSWER_UNTIL_CLOSE) {
-                SendAll(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + route.bytes);
-                shutdown(c, SD_SEND);
-                closesocket(c);
+                http::response<http::string_body> answer{http::status::ok, 11};
+                answer.keep_alive(false);   /* "Connection: close", and no length */
+                answer.body() = route.bytes;
+                http::write(c, answer, ec);
+                Finish(connection);
                 return;
             }
             if (route.answer == ANSWER_STALL_HEAD || route.answer == ANSWER_STALL_BODY) {
-                if (route.answer == ANSWER_STALL_BODY)
-                    SendAll(c, head + route.bytes.substr(0, 10));
+                if (route.answer == ANSWER_STALL_BODY) {
+                    http::response<http::empty_body> head{http::status::ok, 11};
+                    head.set(http::field::content_type, "application/octet-stream");
+                    head.content_length(route.bytes.size());
+                    http::response_serializer<http::empty_body> out{head};
+                    http::write_header(c, out, ec);
+                    net::write(c, net::buffer(route.bytes.data(), std::min<size_t>(STALLED_BODY_BYTES, route.bytes.size())), ec);
+                }
                 WaitForSingleObject(stop_, INFINITE);
-                closesocket(c);
+                Finish(connection);
                 return;
             }
-            if (!SendAll(c, head + route.bytes) || closeAfterEach_) {
+            http::response<http::string_body> answer{known ? http::status::ok : http::status::not_found, 11};
+            answer.set(http::field::content_type, "application/octet-stream");
+            answer.body() = route.bytes;
+            answer.prepare_payload();
+            http::write(c, answer, ec);
+            if (ec || closeAfterEach_) {
                 /* closed without "Connection: close": the client learns it on its next request */
-                shutdown(c, SD_SEND);
-                closesocket(c);
+                Finish(connection);
                 return;
             }
         }
@@ -212,17 +224,6 @@ private:
 
 class ConnectionTest : public PluginSiteTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        PluginSiteTest::SetUpTestSuite();
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-    }
-    static void TearDownTestSuite()
-    {
-        WSACleanup();
-        PluginSiteTest::TearDownTestSuite();
-    }
     void TearDown() override { StopServer(); }
     /* A clean drive and a new server of the test's own (the previous one stopped). */
     TestServer &StartServer(bool closeAfterEachAnswer)
