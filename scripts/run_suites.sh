@@ -4,12 +4,14 @@
 # a summary that names the architecture. Needs a display (test.sh runs it under xvfb-run).
 #   scripts/run_suites.sh [--not-run i686] [i686] [x64] [-- ctest options...]
 # --not-run i686 reports that build's tests as not run (a machine that cannot run 32-bit
-# programs) instead of running them.
+# programs) instead of running them: they count as skipped, never as passed, and fail the
+# run only when VELMORIN_REQUIRE_32BIT=1 (a machine that must test the shipped kit).
 # Each suite's CTest run writes its results as JUnit XML (build/<arch>/ctest-results.xml),
 # and its counts are read from there (scripts/ctest_counts.sh): a test counts as passed
 # only when the XML holds it as passed, and a suite without results counts all its tests as
-# failed. The last line counts the tests of the suites that ran: "N passed, N failed".
-# Exit code 0 only when every named suite ran and passed.
+# failed; a test that ended with its skip code (it needs what this machine lacks) counts as
+# skipped. The last line counts them all: "N passed, N failed, N skipped".
+# Exit code 0 when no test failed (and, with VELMORIN_REQUIRE_32BIT=1, every suite ran).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -28,15 +30,16 @@ arch_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
 "$REPO_ROOT/scripts/wine_session.sh" start
 trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
 
-status=0 total_time=0 summary=() all_passed=0 all_failed=0
+status=0 total_time=0 summary=() all_passed=0 all_failed=0 all_skipped=0
 for b in "${not_run[@]}"; do
   count="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")"
   [ "$count" -gt 0 ] 2>/dev/null || count=""
   echo
   echo "==== $(arch_of "$b") suite ($BUILD_ROOT/$b): NOT RUN"
-  echo "$(arch_of "$b") suite: ${count:-all} tests not run: this machine cannot run 32-bit programs (see the 32-bit check above)"
-  summary+=("$(arch_of "$b") NOT RUN (${count:-all} tests)")
-  status=1
+  echo "$(arch_of "$b") suite: ${count:-all} tests NOT RUN (skipped): this machine cannot run 32-bit programs (see the 32-bit check above)"
+  summary+=("$(arch_of "$b") NOT RUN (${count:-all} tests skipped)")
+  all_skipped=$((all_skipped + ${count:-0}))
+  [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ] && status=1
 done
 for b in "${run[@]}"; do
   arch="$(arch_of "$b")" log="$BUILD_ROOT/$b/ctest-suite.log" xml="$BUILD_ROOT/$b/ctest-results.xml"
@@ -45,21 +48,21 @@ for b in "${run[@]}"; do
   rm -f "$xml"   # results of an earlier run never count
   ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${ctest_args[@]}" 2>&1 | tee "$log"
   rc="${PIPESTATUS[0]}"
-  read -r passed failed secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
+  read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
   note=""
   if [ ! -s "$xml" ]; then
     note=" (no results: ctest exit code $rc)"
   elif [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
     note=" (but ctest exit code $rc)"   # ctest failed beyond its tests: the suite fails
   fi
-  count=$((passed + failed))
-  echo "$arch suite: $passed of $count tests passed, $failed failed, CTest time $secs s$note"
-  summary+=("$arch $passed/$count passed in $secs s$note")
+  count=$((passed + failed + skipped))
+  echo "$arch suite: $passed of $count tests passed, $failed failed, $skipped skipped, CTest time $secs s$note"
+  summary+=("$arch $passed/$count passed, $skipped skipped, in $secs s$note")
   total_time="$(awk -v a="$total_time" -v b="$secs" 'BEGIN { printf "%.1f", a + b }')"
-  all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed))
+  all_passed=$((all_passed + passed)) all_failed=$((all_failed + failed)) all_skipped=$((all_skipped + skipped))
   [ "$rc" = 0 ] && [ "$failed" = 0 ] || status=1
 done
 echo
 echo "test summary: $(IFS=';'; echo "${summary[*]}" | sed 's/;/; /g'); CTest time together $total_time s"
-echo "$all_passed passed, $all_failed failed"
+echo "$all_passed passed, $all_failed failed, $all_skipped skipped"
 exit "$status"

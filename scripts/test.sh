@@ -9,8 +9,9 @@
 # the JUnit XML each CTest run wrote.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
 # On a machine that cannot run 32-bit programs the check names what is missing and how to
-# fix it; the i686 tests are then reported as not run (never as passed), the x86_64 suite
-# runs alone, and the exit code is 1.
+# fix it; the i686 tests are then reported as NOT RUN and counted as skipped (never as
+# passed), the x86_64 suite runs alone, and the exit code says only whether anything that
+# ran failed; VELMORIN_REQUIRE_32BIT=1 makes the missing 32-bit run a failure (exit code 1).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -37,13 +38,25 @@ echo "==== native sanitizer build and fuzz targets"
 # One closing line over everything that ran, counted from the JUnit XML of each CTest run
 # (scripts/ctest_counts.sh): a test counts as passed only when its run's XML holds it as
 # passed, and a part that left no XML counts all its tests as failed.
-passed=0 failed=0
+# A suite this machine cannot run (no 32-bit programs) counts as skipped, never as passed,
+# and is named once more right above that line.
+passed=0 failed=0 skipped=0
 for b in "${suites[@]}" native; do
   options=("$@"); [ "$b" = native ] && options=()
-  read -r p f _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}")
-  passed=$((passed + p)) failed=$((failed + f))
+  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}")
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 done
 [ "$failed" = 0 ] || status=1
 echo
-echo "all: $passed passed, $failed failed"
+if [ ${#not_run[@]} -gt 0 ]; then
+  n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/i686" "$@")"
+  skipped=$((skipped + n))
+  echo "NOT RUN: the i686 suite ($n tests), the shipped kit: this machine cannot run 32-bit programs (see the 32-bit check)."
+  echo "         The kit was built and its export tables checked; run the test command on a machine with 32-bit support to test it."
+  if [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ]; then
+    echo "         VELMORIN_REQUIRE_32BIT=1: that fails the run."
+    status=1
+  fi
+fi
+echo "all: $passed passed, $failed failed, $skipped skipped"
 exit "$status"

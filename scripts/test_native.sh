@@ -19,9 +19,9 @@ echo
 mapfile -t targets < <(fuzz_targets)
 fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
 
-read -r passed failed secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$NATIVE_BUILD" "$xml")
+read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$NATIVE_BUILD" "$xml")
 note=""
 [ -s "$xml" ] || note=" (no results: ctest exit code $rc)"
-echo "native: $passed of $((passed + failed)) tests passed (table tests and fuzz targets), CTest time $secs s$note"
-echo "$passed passed, $failed failed"
+echo "native: $passed of $((passed + failed + skipped)) tests passed (table tests and fuzz targets), CTest time $secs s$note"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$rc" = 0 ] && [ "$failed" -eq 0 ]
