@@ -60,7 +60,10 @@ TEST_F(FaultTest, SameFileTwiceIsFetchedOnce)
     ExpectDownloads({"/files/data.bin"});
     EXPECT_EQ(1u, LinesWithPrefix(run.output, ("[browser] GET " + Url("/files/data.bin") + ":").c_str()).size())
         << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("[console] \\download\\data.bin already exists...")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("[console] " + Url("/files/data.bin") +
+                                                 " is listed twice in this batch - fetched once, as \\download\\data.bin..."))
+        << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("already exists")) << "the batch wrote that file itself\n" << run.output;
 }
 
 TEST_F(FaultTest, FilesAlreadyThereAreKept)
