@@ -11,7 +11,10 @@
  *               downloadPath when it ends with NPRES_DONE (removed otherwise). Every other
  *               stream is refused (discarded, with a status message), so a new document
  *               never lands in a download and a download never lands in the queue file.
- *               Moved on by NPP_DestroyStream -> AdvanceQueue -> FetchNextEntry.
+ *               Moved on by NPP_DestroyStream -> AdvanceQueue -> FetchNextEntry. The
+ *               files the batch stored are noted in batchStored (NoteStoredDownload), so
+ *               a later entry of the same local name is told apart from a file that
+ *               was there before the batch; the note goes when the batch ends.
  *   done        filesRequested == entries + 1, queueReader closed, queue file deleted.
  *               Streams that still arrive are discarded; instance creation or StartBatch
  *               returns to idle.

@@ -63,7 +63,8 @@ TEST_F(ListModeTest, QueryOnlyDifferentEntriesAreToldApart)
     EXPECT_NE(std::string::npos, run.output.find("[console] " + told)) << run.output;
     std::string log;
     ASSERT_TRUE(ReadBytes(OnTestDrive("status.txt"), &log)) << "no activity log";
-    EXPECT_NE(std::string::npos, log.find(told)) << log;
+    /* A log line holds 199 characters: long addresses cut its end, never its start. */
+    EXPECT_NE(std::string::npos, log.find(told.substr(0, told.find(", fetched earlier")))) << log;
     EXPECT_EQ(std::string::npos, run.output.find("already exists")) << run.output;
     EXPECT_TRUE(LinesWithPrefix(run.output, ("[browser] GET " + second).c_str()).empty())
         << "the second entry was requested\n" << run.output;
