@@ -4,6 +4,7 @@
  * ADD TO BATCH sends. The states are noted in queue.h. */
 #include "queue.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <share.h>
 #include <stdlib.h>
@@ -105,6 +106,7 @@ static int32_t AnnouncedCount(void)
 static int BeginBatch(NPP instance, const char *missingQueueText)
 {
     gPlugin.queueCount = 0;               /* queueCount as the entries counted, from here */
+    UrlSetClear(&gPlugin.batchStored);    /* nothing stored by this batch yet */
     if (gPlugin.queueReader != NULL) {    /* left by a batch that ended early */
         fclose(gPlugin.queueReader);
         gPlugin.queueReader = NULL;
@@ -159,6 +161,26 @@ static int PathExists(const char *path)
     return gFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+/* Returns the URL of the entry that this batch stored under path (letter case aside, as
+ * the file system compares names), or null when it stored nothing there. */
+static const char *StoredByThisBatch(const char *path)
+{
+    char key[LOCAL_PATH_BYTES];
+    lstrcpynA(key, path, sizeof key);
+    CharUpperBuffA(key, (DWORD)strlen(key));
+    return UrlSetValueOf(&gPlugin.batchStored, key);
+}
+
+void NoteStoredDownload(const char *path, const char *url)
+{
+    if (path == NULL || path[0] == '\0' || !BatchIsFetching())
+        return;
+    char key[LOCAL_PATH_BYTES];
+    lstrcpynA(key, path, sizeof key);
+    CharUpperBuffA(key, (DWORD)strlen(key));
+    UrlSetAddWithValue(&gPlugin.batchStored, key, url != NULL ? url : "");
+}
+
 /* End of the queue: reports the totals on the status line and console, closes and deletes
  * the queue file and leaves the batch done (filesRequested one past the last entry). */
 static void EndOfQueue(NPP instance)
@@ -171,10 +193,14 @@ static void EndOfQueue(NPP instance)
     gPlugin.filesRequested++;
     gPlugin.batchInstance = NULL;
     gPlugin.awaitingStream = 0;
+    UrlSetClear(&gPlugin.batchStored);
 }
 
 /* Reports why the entry in lineBuffer is skipped, or returns 0 when it is to be requested.
- * Every skipped entry is reported on the status line and console. */
+ * Every skipped entry is reported on the status line and console. An entry whose local
+ * file this batch stored for an earlier entry is named with that entry's URL (or as
+ * listed twice, for the same URL), and logged: "already exists" would be false, since
+ * the file there is not one from before the batch, and this entry was never fetched. */
 static int SkipEntry(NPP instance, const QueueLine *line)
 {
     if (line->tooLong) {
@@ -197,7 +223,15 @@ static int SkipEntry(NPP instance, const QueueLine *line)
         return 1;
     }
     if (PathExists(path)) {     /* an empty name is the download folder itself */
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
+        const char *earlier = StoredByThisBatch(path);
+        if (earlier != NULL && strcmp(earlier, gPlugin.lineBuffer) == 0)
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_LISTED_TWICE,
+                         gPlugin.lineBuffer, path);
+        else if (earlier != NULL)
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TAKEN,
+                         gPlugin.lineBuffer, earlier, path);
+        else
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
         return 1;
     }
     return 0;
@@ -219,6 +253,7 @@ static void FetchNextEntry(NPP instance)
         }
         if (gPlugin.lineBuffer[0] == '*')
             continue;                       /* header lines are not entries */
+        TrimEntry(gPlugin.lineBuffer);      /* blanks and tabs around it are no part of it */
         gPlugin.filesRequested++;
         if (SkipEntry(instance, &line))
             continue;
@@ -278,15 +313,17 @@ void AbandonBatch(void)
     gPlugin.filesRequested = 0;
     gPlugin.batchInstance = NULL;
     DropRequestedUrl();
+    UrlSetClear(&gPlugin.batchStored);
     LogActivity("Batch download stopped: its window was closed");
 }
 
-/* Returns 1 when url can stand as one entry of the queue: it fits a queue line, holds no
- * "<" (which marks the whole queue as an HTML page) and no control character (a line
- * break would split it), and does not begin with "*" (a header line). */
+/* Returns 1 when url can stand as one entry of the queue: it is not empty, fits a queue
+ * line, holds no "<" (which marks the whole queue as an HTML page) and no control
+ * character (a line break would split it, a Ctrl-Z would end the list), and does not
+ * begin with "*" (a header line). */
 static int IsQueueableUrl(const char *url)
 {
-    if (strlen(url) > LINE_BUFFER_BYTES - 1 || url[0] == '*')
+    if (url[0] == '\0' || strlen(url) > LINE_BUFFER_BYTES - 1 || url[0] == '*')
         return 0;
     for (const char *p = url; *p != '\0'; p++)
         if (*p == '<' || (unsigned char)*p < 0x20 || *p == 0x7F)
@@ -294,33 +331,70 @@ static int IsQueueableUrl(const char *url)
     return 1;
 }
 
-/* Calls visit with every line of the queue file at path, read as the batch reads it
- * (binary, so no byte ends the text early; without its line break); lines longer than
- * NATIVE_LINE_BYTES - 1 characters are passed over, since no address the queue takes is
- * that long, and so are lines holding a NUL, which the batch reports and never fetches.
- * Stops when visit returns non-zero. Returns what visit returned last (0 at the end of
- * the file), or -1 when the file cannot be opened. */
+/* Where the list of a queue file ends, as the batch reads it. */
+typedef struct ListEnd {
+    int  endsLine;     /* the list holds no line, or its last line has its line break */
+    long endMarkAt;    /* offset of the Ctrl-Z that ends it, -1 when the file just ends */
+} ListEnd;
+
+/* Called with queue at the end of its list (ReadQueueLine found no more lines) and
+ * whether any line was read: where and how the list ends. A file that cannot be looked at
+ * counts as ending without its line break (one more break is harmless, a missing one
+ * would join two entries). Cannot fail. */
+static ListEnd EndOfList(FILE *queue, int readLines)
+{
+    ListEnd end = { !readLines, -1 };
+    long at = ftell(queue);
+    if (at < 0)
+        return end;
+    if (getc(queue) == END_OF_TEXT_MARK)
+        end.endMarkAt = at;
+    if (readLines) {
+        int last = EOF;
+        if (at > 0 && fseek(queue, at - 1, SEEK_SET) == 0)
+            last = getc(queue);
+        end.endsLine = last == '\n' || last == '\r';
+    }
+    return end;
+}
+
+/* Calls visit with every entry of the queue file at path, read as the batch reads it
+ * (binary, so only a Ctrl-Z ends the text early; without its line break and the blanks
+ * and tabs around it); lines longer than NATIVE_LINE_BYTES - 1 characters are passed
+ * over, since no address the queue takes is that long, and so are lines holding a NUL,
+ * which the batch reports and never fetches. Stops when visit returns non-zero (visitors
+ * return 0 or 1). Returns
+ * what visit returned last (0 at the end of the list, with *end filled when end is not
+ * null), or -1 when the file cannot be opened (errno as the open left it). */
 static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
-                            void *context)
+                            void *context, ListEnd *end)
 {
     FILE *queue = gFileCalls.openStream(path, "rb");
     if (queue == NULL)
         return -1;
     char line[NATIVE_LINE_BYTES];
     int verdict = 0;
+    int readLines = 0;
     for (;;) {
         QueueLine read = ReadQueueLine(queue, line, sizeof line);
-        if (!read.gotLine)
+        if (!read.gotLine) {
+            if (end != NULL)
+                *end = EndOfList(queue, readLines);
             break;
-        if (!read.tooLong && !read.hasNul && (verdict = visit(line, context)) != 0)
+        }
+        readLines = 1;
+        if (read.tooLong || read.hasNul)
+            continue;
+        TrimEntry(line);
+        if ((verdict = visit(line, context)) != 0)
             break;
     }
     fclose(queue);
     return verdict;
 }
 
-/* Visitors of ForEachQueueLine: the line equals the URL (context); the line added to the
- * index, -1 when memory ran out. */
+/* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added
+ * to the index, 1 when memory ran out (the index cannot be built). */
 static int LineEquals(const char *line, void *url)
 {
     return strcmp(line, (const char *)url) == 0;
@@ -329,14 +403,7 @@ static int LineEquals(const char *line, void *url)
 static int AddLineToIndex(const char *line, void *context)
 {
     (void)context;
-    return UrlSetAdd(&gPlugin.queuedUrls, line) == URL_SET_NO_MEMORY ? -1 : 0;
-}
-
-/* Returns 1 when the queue file at path holds a line equal to url: the slow way, kept for
- * when the index cannot be built. 0 when it holds none or cannot be read. */
-static int QueuedByScan(const char *path, const char *url)
-{
-    return ForEachQueueLine(path, LineEquals, (void *)url) == 1;
+    return UrlSetAdd(&gPlugin.queuedUrls, line) == URL_SET_NO_MEMORY ? 1 : 0;
 }
 
 /* Forgets the index of the queue file, so the next append reads the file afresh. Called
@@ -347,11 +414,13 @@ void ForgetQueueIndex(void)
     UrlSetClear(&gPlugin.queuedUrls);
     gPlugin.queueIndexValid = 0;
     gPlugin.queueEndsLine = 0;
+    gPlugin.queueEndMarkAt = -1;
     memset(&gPlugin.queueStamp, 0, sizeof gPlugin.queueStamp);
 }
 
-/* Reads the stamp of the file at path without opening it. Returns 1, or 0 when there is
- * no file there (or it cannot be looked at). */
+/* Reads the stamp of the file at path without opening it. Returns 1, or 0 when it cannot
+ * be read: no file is there, or it cannot be looked at now (the caller then reads the
+ * file itself to learn which). */
 static int ReadFileStamp(const char *path, FileStamp *stamp)
 {
     WIN32_FILE_ATTRIBUTE_DATA info = {};
@@ -375,47 +444,39 @@ static int SameFileStamp(const FileStamp *a, const FileStamp *b)
            SameFileTime(a->written, b->written) && SameFileTime(a->created, b->created);
 }
 
-/* Returns 1 when the file at path is not empty and does not end with a line feed (an
- * "application/tvn" document may end without one): the next entry needs one first. */
-static int NeedsLineBreak(const char *path)
-{
-    FILE *file = gFileCalls.openStream(path, "rb");
-    if (file == NULL)
-        return 0;
-    int last = EOF;
-    if (fseek(file, -1, SEEK_END) == 0)
-        last = fgetc(file);
-    fclose(file);
-    return last != EOF && last != '\n';
-}
-
-/* Reads every line of the queue file at path into the index, as the batch reads them
- * (lines too long to compare or holding a NUL are left out), with whether it ends with a line
- * feed and, taken first, its stamp (stamped). A missing file gives the empty index.
- * Returns 1, or 0 with the index invalid when the file cannot be read or memory runs
- * out. */
-static int ReadQueueIndex(const char *path, int stamped, const FileStamp *stamp)
+/* Reads every entry of the queue file at path into the index, as the batch reads them
+ * (lines too long to compare or holding a NUL are left out), with where its list ends
+ * and its stamp (null when it could not be read: the index then serves this append only,
+ * see AppendToQueue). A file that does not exist gives the empty index. Returns 1, or 0
+ * with the index invalid when the file cannot be read or memory runs out. */
+static int ReadQueueIndex(const char *path, const FileStamp *stamp)
 {
     ForgetQueueIndex();
-    if (!stamped) {                       /* no queue file: nothing is queued */
+    ListEnd end = { 1, -1 };
+    int read = ForEachQueueLine(path, AddLineToIndex, NULL, &end);
+    if (read == -1 && errno == ENOENT) {  /* no queue file: nothing is queued */
         gPlugin.queueEndsLine = 1;
         gPlugin.queueIndexValid = 1;
         return 1;
     }
-    if (ForEachQueueLine(path, AddLineToIndex, NULL) != 0) {
+    if (read != 0) {
         ForgetQueueIndex();
         return 0;
     }
-    gPlugin.queueEndsLine = !NeedsLineBreak(path);
-    gPlugin.queueStamp = *stamp;
+    gPlugin.queueEndsLine = end.endsLine;
+    gPlugin.queueEndMarkAt = end.endMarkAt;
+    if (stamp != NULL)
+        gPlugin.queueStamp = *stamp;
     gPlugin.queueIndexValid = 1;
     return 1;
 }
 
 /* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
- * first when lineBreakFirst, to the queue file at path, created when missing. Returns 1
- * when all of it was written and the file closed, else 0. */
-static int AppendLine(const char *path, const char *url, int lineBreakFirst)
+ * first when lineBreakFirst, to the queue file at path, created when missing. When
+ * endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
+ * and with it what stood after it, which no batch reads; an entry behind it would never
+ * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
+static int AppendLine(const char *path, const char *url, int lineBreakFirst, long endMarkAt)
 {
     char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
     int length = snprintf(entry, sizeof entry, "%s%s\r\n", lineBreakFirst ? "\r\n" : "", url);
@@ -425,44 +486,62 @@ static int AppendLine(const char *path, const char *url, int lineBreakFirst)
                                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (file < 0)
         return 0;
-    int ok = gFileCalls.write(file, entry, (unsigned)length) == length;
+    int ok = endMarkAt < 0 || gFileCalls.changeSize(file, endMarkAt) == 0;
+    if (ok)
+        ok = gFileCalls.write(file, entry, (unsigned)length) == length;
     if (gFileCalls.close(file) != 0)
         ok = 0;
     return ok;
 }
 
-/* Returns QUEUE_ADD_DUPLICATE when a line of the queue file equals url byte for byte
+/* Returns QUEUE_ADD_DUPLICATE when an entry of the queue file equals url byte for byte
  * (nothing written), QUEUE_ADD_REFUSED for an address the queue cannot hold (nothing
  * written), QUEUE_ADD_FAILED when the queue file cannot be created or written, else
- * appends url and a line break (a line break first when the file does not end with one;
- * the file is created when missing) and returns QUEUE_ADD_ADDED.
- * The duplicate test asks an index of the queue's lines, read at the first address of a
- * press and read again whenever the file at its path shows another stamp than after our
- * last read or write (changed, replaced or deleted by another instance or process), so a
- * press reads the queue once, not once per address. */
+ * appends url and a line break (a line break first when the list does not end with one;
+ * the Ctrl-Z that ends the list, if any, cut off first; the file is created when missing)
+ * and returns QUEUE_ADD_ADDED. The blanks and tabs around url are no part of it: they are
+ * dropped first, as the batch drops them around every entry it reads.
+ * The duplicate test asks an index of the queue's entries, read at the first address of
+ * a press and read again whenever the file at its path shows another stamp than after
+ * our last read or write (changed, replaced or deleted by another instance or process),
+ * so a press reads the queue once, not once per address. A stamp that cannot be read is
+ * taken as a change, never as a missing file: the file is read again. */
 int AppendToQueue(const char *url)
 {
-    if (url == NULL || !IsQueueableUrl(url))
+    if (url == NULL || strlen(url) > NATIVE_LINE_BYTES - 1)
+        return QUEUE_ADD_REFUSED;
+    char entry[NATIVE_LINE_BYTES];
+    memcpy(entry, url, strlen(url) + 1);
+    TrimEntry(entry);
+    if (!IsQueueableUrl(entry))
         return QUEUE_ADD_REFUSED;
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
     FileStamp now = {};
-    int exists = ReadFileStamp(path, &now);
-    int indexed = gPlugin.queueIndexValid && exists && SameFileStamp(&now, &gPlugin.queueStamp);
+    int stamped = ReadFileStamp(path, &now);
+    int indexed = stamped && gPlugin.queueIndexValid && SameFileStamp(&now, &gPlugin.queueStamp);
     if (!indexed)
-        indexed = ReadQueueIndex(path, exists, &now);
-    if (indexed ? UrlSetContains(&gPlugin.queuedUrls, url) : QueuedByScan(path, url))
-        return QUEUE_ADD_DUPLICATE;
-    int lineBreakFirst = indexed ? !gPlugin.queueEndsLine : NeedsLineBreak(path);
-    if (!AppendLine(path, url, lineBreakFirst)) {
+        indexed = ReadQueueIndex(path, stamped ? &now : NULL);
+    ListEnd end = { 1, -1 };
+    if (indexed) {
+        if (UrlSetContains(&gPlugin.queuedUrls, entry))
+            return QUEUE_ADD_DUPLICATE;
+        end.endsLine = gPlugin.queueEndsLine;
+        end.endMarkAt = gPlugin.queueEndMarkAt;
+    } else if (ForEachQueueLine(path, LineEquals, entry, &end) == 1) {
+        return QUEUE_ADD_DUPLICATE;       /* the slow way: no index could be built */
+    }
+    if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt)) {
         ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
     }
-    if (indexed && UrlSetAdd(&gPlugin.queuedUrls, url) != URL_SET_NO_MEMORY &&
-        ReadFileStamp(path, &gPlugin.queueStamp))
+    if (indexed && UrlSetAdd(&gPlugin.queuedUrls, entry) != URL_SET_NO_MEMORY &&
+        ReadFileStamp(path, &gPlugin.queueStamp)) {
         gPlugin.queueEndsLine = 1;
-    else
+        gPlugin.queueEndMarkAt = -1;
+    } else {
         ForgetQueueIndex();               /* read the file again next time */
+    }
     return QUEUE_ADD_ADDED;
 }

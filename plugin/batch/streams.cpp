@@ -163,10 +163,14 @@ static void OpenOutputFile(NPP instance, const char *upperName)
 /* Opens the stream's output file, once per stream: the plug-in's own call from
  * NPP_NewStream opens it; the browser's call at the end of the stream (with its cache
  * file's path, recognised by "\CACHE\" in any letter case, or finding the output open)
- * opens nothing. Refused streams open nothing. Sets outputOpen. */
+ * opens nothing. Refused streams open nothing, and so does a call when NPP_NewStream
+ * routed no stream (a browser's late call after the stream ended): outputOpen set then
+ * would belong to no stream, and every later list would be refused as still arriving.
+ * Otherwise sets outputOpen. */
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
 {
-    if (fname == NULL || StreamIsRefused(stream) || ContainsNoCase(fname, CACHE_MARK))
+    if (fname == NULL || StreamIsRefused(stream) || ContainsNoCase(fname, CACHE_MARK) ||
+        gPlugin.outputKind == OUTPUT_NONE)
         return;
     if (!gPlugin.outputOpen) {
         char upperName[LOCAL_PATH_BYTES];
@@ -188,7 +192,7 @@ static void FinishDownload(NPP instance, NPReason reason, int stored)
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
     if (reason == NPRES_DONE && stored &&
         gFileCalls.moveFileEx(tempPath, gPlugin.downloadPath, MOVEFILE_REPLACE_EXISTING)) {
-        /* stored under its own name */
+        NoteStoredDownload(gPlugin.downloadPath, gPlugin.downloadUrl);
     } else {
         if (tempPath[0] != '\0')
             gFileCalls.deleteFile(tempPath);
@@ -235,7 +239,10 @@ static void DropIncompleteList(NPP instance, int kind, NPReason reason, int open
     ComposeDirFilePath(gPlugin.downloadDir, fileName, path, sizeof path);
     if (opened && path[0] != '\0')
         gFileCalls.deleteFile(path);
-    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
+    /* Without an instance (its window is gone) the status line changes for the windows
+     * still open, and the log keeps it. */
+    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG
+                                          : REPORT_SHOW | REPORT_LOG;
     if (reason != NPRES_DONE)
         ReportStatus(instance, channels, MSG_LIST_CUT, gPlugin.streamUrl, what);
     else
@@ -265,11 +272,19 @@ static void EndStream(NPP instance, NPReason reason)
 
 void DropStreamOf(NPP instance)
 {
+    if (instance == NULL)
+        return;
+    if (gPlugin.streamEndDeferred && gPlugin.deferredInstance == instance) {
+        /* Its end waits for getIt to finish: run then, it would begin a batch or build a
+         * page for an instance that no longer exists. */
+        gPlugin.streamEndDeferred = 0;
+        gPlugin.deferredInstance = NULL;
+    }
     int kind = gPlugin.outputKind;
-    if (instance == NULL || !gPlugin.outputOpen || gPlugin.outputInstance != instance ||
+    if (!gPlugin.outputOpen || gPlugin.outputInstance != instance ||
         (kind != OUTPUT_QUEUE && kind != OUTPUT_LISTING))
         return;
-    EndStream(NULL, NPRES_USER_BREAK);    /* a list cut short: dropped, told in the log */
+    EndStream(NULL, NPRES_USER_BREAK);    /* a list cut short: dropped and told */
 }
 
 /* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it

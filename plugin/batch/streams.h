@@ -19,7 +19,7 @@
 #define MSG_NOT_STORED       "%s: could not be stored"
 #define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
 #define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
-#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s"
+#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s.  Stop that transfer or close its window, then open this one again."
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);
@@ -31,8 +31,10 @@ void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *noti
 /* Closes the output file of the stream that ended (a download is stored or removed).
  * Returns 1 when the file was open and every byte of it was stored and closed, else 0. */
 int CloseOutputFile(NPP instance, NPReason reason);
-/* Drops the list or listing whose stream is still arriving for instance (removed, logged
- * as incomplete): the instance is going and its stream will not end. Nothing otherwise. */
+/* The instance is going and its streams will not end: drops the list or listing still
+ * arriving for it (removed; shown on the status line of the windows left and logged as
+ * incomplete) and forgets a stream end of it held back while getIt starts a batch.
+ * Nothing otherwise. Cannot fail. */
 void DropStreamOf(NPP instance);
 /* Handles a stream end held back while the page's getIt was starting a batch. */
 void RunDeferredStreamEnd(void);

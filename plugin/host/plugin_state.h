@@ -81,12 +81,16 @@ typedef struct PluginGlobals {
     NPP      batchInstance;           /* instance whose requests the fetching batch awaits */
     int32_t  awaitingStream;          /* a batch request is out; its stream has not begun */
     int32_t  batchTotal;              /* the number N announced for the running batch */
+    UrlSet   batchStored;             /* the local paths (upper-cased) of the files the
+                                         running batch stored, each with its entry's URL:
+                                         such a file is no file that "already exists" */
 
     /* Queue index (batch/queue.cpp): the lines of the queue file for the duplicate test of
      * ADD TO BATCH, valid only while the file at its path still shows queueStamp. */
     int32_t  queueIndexValid;         /* queuedUrls and queueEndsLine describe the file */
     FileStamp queueStamp;             /* the queue file when last read or written */
-    int32_t  queueEndsLine;           /* it is missing, empty or ends with a line feed */
+    int32_t  queueEndsLine;           /* its list is empty or ends with a line break */
+    long     queueEndMarkAt;          /* offset of the Ctrl-Z that ends its list, -1: none */
     UrlSet   queuedUrls;              /* its lines, as the duplicate test compares them */
 
     /* Streams (batch/streams.cpp): the output file of the current stream and the download
