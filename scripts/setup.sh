@@ -12,7 +12,7 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
   libboost-dev curl wrk wget zip unzip chromium fonts-wine
-  jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev
+  jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev osslsigncode openssl
 )
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
