@@ -58,7 +58,9 @@ fi
 # folder or the moment of this build; the zip takes the names in one order (-@, sorted),
 # stores neither owners nor extra times (-X) nor folder entries (-D), and writes its DOS
 # times in UTC.
-find "$KIT_DIR" -type d -exec chmod 0755 {} + -o -type f -exec chmod 0644 {} +
+find "$KIT_DIR" -type f -exec chmod 0644 {} +
+find "$KIT_DIR" -type d -exec chmod 0755 {} + -o -iname '*.dll' -exec chmod 0755 {} + \
+  -o -iname '*.exe' -exec chmod 0755 {} +
 find "$KIT_DIR" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$KIT_DIR" && printf '%s\n' "$found" | TZ=UTC zip -q -X -D "$zip_file" -@)
 echo "kit: $KIT_DIR ($(echo $found)), packed as $zip_file"

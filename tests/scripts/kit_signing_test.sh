@@ -55,7 +55,7 @@ rc="$(pack "$work/unsigned")"
 expect_eq "pack_kit exit code" 0 "$rc"
 expect_eq "lines about signing" \
   "signing: no certificate named (VELMORIN_SIGN_PKCS12, or VELMORIN_SIGN_CERT and VELMORIN_SIGN_KEY): kit not signed" \
-  "$(grep -i 'sign' "$work/unsigned.log")"
+  "$(grep -E '^(signing|signed)' "$work/unsigned.log")"
 unsigned_pe="$(pe_files_of "$work/unsigned")"
 expect_eq "the kit's DLLs and programs" \
   "$(printf '%s\n' kit/NPTORV32.dll kit/Velmorin.dll kit/VelmorinCfg.exe kit/x64/Velmorin.dll kit/x64/VelmorinCfg.exe)" \
@@ -132,6 +132,26 @@ for pair in "i686|kit/Velmorin.dll" "x64|kit/x64/Velmorin.dll"; do
   expect_true "signed $f loads in isapi_server ($b): $(grep -i 'filter\|load' <<< "$out" | head -n 3 | tr '\n' ' ')" \
     grep -qi "loaded" <<< "$out"
 done
+
+# The signed setup program still passes its own integrity check and installs the signed
+# files (the plug-in alone: no web server settings), and its uninstaller removes them.
+case="signed setup program"
+win() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+mkdir -p "$work/plugins"
+rc=0
+"$winrun" "$work/signed/velmorin-setup.exe" /S /FILTER=NONE "/PLUGINDIR=$(win "$work/plugins")" \
+  "/D=$(win "$work/installed")" >"$work/setup-run.log" 2>&1 </dev/null || rc=$?
+expect_eq "setup exit code" 0 "$rc"
+expect_true "the installed plug-in is the signed one" cmp -s "$work/plugins/NPTORV32.dll" "$work/signed/kit/NPTORV32.dll"
+if [ -f "$work/installed/Uninstall.exe" ]; then
+  cp "$work/installed/Uninstall.exe" "$work/uninstall-copy.exe"
+  rc=0
+  "$winrun" "$work/uninstall-copy.exe" /S "_?=$(win "$work/installed")" >>"$work/setup-run.log" 2>&1 </dev/null || rc=$?
+  expect_eq "uninstall exit code" 0 "$rc"
+  expect_true "the plug-in is removed" test ! -e "$work/plugins/NPTORV32.dll"
+else
+  fail "no uninstaller installed"
+fi
 
 # ---- certificate and key as two files --------------------------------------------------
 case="certificate and key"
