@@ -47,6 +47,7 @@ pack() { # OUT_DIR [VAR=VALUE...]: runs pack_kit.sh into OUT_DIR; its output in 
 }
 verifies() { osslsigncode verify -CAfile "$work/cert.pem" -in "$1" >"$work/verify.log" 2>&1; }
 is_signed() { osslsigncode extract-signature -in "$1" -out "$work/sig.der" >/dev/null 2>&1; }
+win() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }   # a path of this machine as Wine sees it
 pe_files_of() { (cd "$1" && find kit -type f \( -iname '*.dll' -o -iname '*.exe' \) | LC_ALL=C sort); }
 
 # ---- no certificate: nothing signed, one line says so ----------------------------------
@@ -125,10 +126,16 @@ version="$(sed -n 's/^ *PRODUCTVERSION *\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]
 expect_true "signed plug-in: version resource ($version, application/tvn)" \
   bash -c "strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF '$version' &&
            strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF 'application/tvn'"
+# 32-bit programs (the i686 host, the setup program) run only where the machine can run
+# them (scripts/check_32bit.sh); elsewhere they are reported as not run, as the i686 suite is.
+can32=1
+"$repo/scripts/check_32bit.sh" >/dev/null 2>&1 || can32=0
+not_run() { echo "NOT RUN [$case]: $* (this machine cannot run 32-bit programs: scripts/check_32bit.sh)"; }
 for pair in "i686|kit/Velmorin.dll" "x64|kit/x64/Velmorin.dll"; do
   b="${pair%%|*}" f="${pair#*|}"
+  if [ "$b" = i686 ] && [ "$can32" = 0 ]; then not_run "signed $f loading in isapi_server"; continue; fi
   server="$build_root/$b/hosts/isapi_server/isapi_server.exe"
-  out="$("$winrun" "$server" --root 'Z:\tmp' --port 0 --filter "Z:${work//\//\\}\\signed\\${f//\//\\}" --stop-on-eof </dev/null 2>&1 | tr -d '\r')"
+  out="$("$winrun" "$server" --root 'Z:\tmp' --port 0 --filter "$(win "$work/signed/$f")" --stop-on-eof </dev/null 2>&1 | tr -d '\r')"
   expect_true "signed $f loads in isapi_server ($b): $(grep -i 'filter\|load' <<< "$out" | head -n 3 | tr '\n' ' ')" \
     grep -qi "loaded" <<< "$out"
 done
@@ -136,21 +143,24 @@ done
 # The signed setup program still passes its own integrity check and installs the signed
 # files (the plug-in alone: no web server settings), and its uninstaller removes them.
 case="signed setup program"
-win() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
 mkdir -p "$work/plugins"
-rc=0
-"$winrun" "$work/signed/velmorin-setup.exe" /S /FILTER=NONE "/PLUGINDIR=$(win "$work/plugins")" \
-  "/D=$(win "$work/installed")" >"$work/setup-run.log" 2>&1 </dev/null || rc=$?
-expect_eq "setup exit code" 0 "$rc"
-expect_true "the installed plug-in is the signed one" cmp -s "$work/plugins/NPTORV32.dll" "$work/signed/kit/NPTORV32.dll"
-if [ -f "$work/installed/Uninstall.exe" ]; then
-  cp "$work/installed/Uninstall.exe" "$work/uninstall-copy.exe"
-  rc=0
-  "$winrun" "$work/uninstall-copy.exe" /S "_?=$(win "$work/installed")" >>"$work/setup-run.log" 2>&1 </dev/null || rc=$?
-  expect_eq "uninstall exit code" 0 "$rc"
-  expect_true "the plug-in is removed" test ! -e "$work/plugins/NPTORV32.dll"
+if [ "$can32" = 0 ]; then
+  not_run "the signed setup program (an i686 program)"
 else
-  fail "no uninstaller installed"
+  rc=0
+  "$winrun" "$work/signed/velmorin-setup.exe" /S /FILTER=NONE "/PLUGINDIR=$(win "$work/plugins")" \
+    "/D=$(win "$work/installed")" >"$work/setup-run.log" 2>&1 </dev/null || rc=$?
+  expect_eq "setup exit code" 0 "$rc"
+  expect_true "the installed plug-in is the signed one" cmp -s "$work/plugins/NPTORV32.dll" "$work/signed/kit/NPTORV32.dll"
+  if [ -f "$work/installed/Uninstall.exe" ]; then
+    cp "$work/installed/Uninstall.exe" "$work/uninstall-copy.exe"
+    rc=0
+    "$winrun" "$work/uninstall-copy.exe" /S "_?=$(win "$work/installed")" >>"$work/setup-run.log" 2>&1 </dev/null || rc=$?
+    expect_eq "uninstall exit code" 0 "$rc"
+    expect_true "the plug-in is removed" test ! -e "$work/plugins/NPTORV32.dll"
+  else
+    fail "no uninstaller installed"
+  fi
 fi
 
 # ---- certificate and key as two files --------------------------------------------------
