@@ -137,7 +137,7 @@ for pair in "i686|kit/Velmorin.dll" "x64|kit/x64/Velmorin.dll"; do
   server="$build_root/$b/hosts/isapi_server/isapi_server.exe"
   out="$("$winrun" "$server" --root 'Z:\tmp' --port 0 --filter "$(win "$work/signed/$f")" --stop-on-eof </dev/null 2>&1 | tr -d '\r')"
   expect_true "signed $f loads in isapi_server ($b): $(grep -i 'filter\|load' <<< "$out" | head -n 3 | tr '\n' ' ')" \
-    grep -qi "loaded" <<< "$out"
+    grep -q "^isapi_server: loaded filter .*Velmorin" <<< "$out"
 done
 
 # The signed setup program still passes its own integrity check and installs the signed
