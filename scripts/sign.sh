@@ -11,7 +11,7 @@
 #                                      the signatures carry no time stamp.
 #
 #   scripts/sign.sh FILE...       signs every FILE in place: all of them, or none
-#   scripts/sign.sh --configured  exit code 0 when a certificate is named (signing wanted)
+#   scripts/sign.sh --configured  exit code 0 when any of these is set (signing wanted)
 #
 # Each file is signed into a copy first; only when every copy is signed do they replace the
 # files, so a failure (a wrong password, an expired key, a time-stamp server that does not
@@ -20,8 +20,10 @@
 # is ever written to the terminal or a log.
 set -euo pipefail
 
+# Any of the variables set means signing is wanted: a password or a time-stamp server
+# named without a certificate is a mistake to stop at, not a reason to ship unsigned.
 configured() {
-  [ -n "${VELMORIN_SIGN_PKCS12:-}${VELMORIN_SIGN_CERT:-}${VELMORIN_SIGN_KEY:-}" ]
+  [ -n "${VELMORIN_SIGN_PKCS12:-}${VELMORIN_SIGN_CERT:-}${VELMORIN_SIGN_KEY:-}${VELMORIN_SIGN_PASSWORD_FILE:-}${VELMORIN_SIGN_TIMESTAMP_URL:-}" ]
 }
 if [ "${1:-}" = --configured ]; then
   configured
@@ -29,7 +31,8 @@ if [ "${1:-}" = --configured ]; then
 fi
 fail() { echo "sign.sh: $*; nothing signed" >&2; exit 1; }
 [ $# -gt 0 ] || fail "no file named (usage: scripts/sign.sh FILE...)"
-configured || fail "no certificate named: set VELMORIN_SIGN_PKCS12, or VELMORIN_SIGN_CERT and VELMORIN_SIGN_KEY"
+[ -n "${VELMORIN_SIGN_PKCS12:-}${VELMORIN_SIGN_CERT:-}${VELMORIN_SIGN_KEY:-}" ] ||
+  fail "no certificate named: set VELMORIN_SIGN_PKCS12, or VELMORIN_SIGN_CERT and VELMORIN_SIGN_KEY"
 command -v osslsigncode >/dev/null || fail "osslsigncode is not installed (apt-get install osslsigncode; scripts/setup.sh does)"
 
 readable() { # WHAT VARIABLE

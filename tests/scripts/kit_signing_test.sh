@@ -214,6 +214,15 @@ VELMORIN_SIGN_CERT="$work/cert.pem" "$repo/scripts/sign.sh" "$work/half/Velmorin
 expect_eq "sign.sh exit code" 1 "$rc"
 expect_true "the missing key is named" grep -q "VELMORIN_SIGN_KEY" "$work/halfcert.log"
 
+case="a password file but no certificate"
+rc=0
+VELMORIN_SIGN_PASSWORD_FILE="$secret/password" "$repo/scripts/sign.sh" --configured || rc=$?
+expect_eq "signing counts as wanted" 0 "$rc"
+rc="$(pack "$work/nocert" VELMORIN_SIGN_PASSWORD_FILE="$secret/password")"
+expect_eq "pack_kit exit code" 1 "$rc"
+expect_true "the missing certificate is named" grep -q "no certificate named" "$work/nocert.log"
+expect_true "no SHA256SUMS" test ! -e "$work/nocert/SHA256SUMS"
+
 # ---- no secret in what was written -----------------------------------------------------
 case="secrets"
 for log in "$work"/*.log; do
