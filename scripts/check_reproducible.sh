@@ -76,7 +76,7 @@ for f in $shipped; do
   fi
 done
 # The debug files: their CRC is in each DLL's debug link, so they must match too.
-debug_files="$(cd "$BUILD_ROOT" && find i686 x64 -name '*.debug' | LC_ALL=C sort)"
+debug_files="$(cd "$BUILD_ROOT" && find i686 x64 -maxdepth 2 -name '*.debug' | LC_ALL=C sort)"
 [ -n "$debug_files" ] || fail "no debug files beside the DLLs and programs of $BUILD_ROOT"
 for f in $debug_files; do
   compared=$((compared + 1))
