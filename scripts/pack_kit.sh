@@ -23,7 +23,7 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
 fi
 export SOURCE_DATE_EPOCH
 rm -rf "$KIT_DIR" "$zip_file" "$setup_file" "$sums_file"
-trap 'rc=$?; [ "$rc" = 0 ] || rm -f "$zip_file" "$setup_file" "$sums_file"' EXIT
+trap 'rc=$?; [ "$rc" = 0 ] || rm -f "$zip_file" "$setup_file" "$sums_file" "$sums_file.tmp"' EXIT
 cmake --install "$BUILD_ROOT/i686" --prefix "$KIT_DIR" >/dev/null
 cmake --install "$BUILD_ROOT/x64" --prefix "$KIT_DIR" --component kit >/dev/null
 cp "$REPO_ROOT/docs/INSTALL.txt" "$KIT_DIR/INSTALL.txt"
