@@ -58,6 +58,9 @@ SetCompressor /SOLID lzma
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
+; The setup program holds no file times: the same kit files make the same setup program
+; whenever and wherever it is built (installed files get the time they are installed).
+SetDateSave off
 ShowInstDetails show
 ShowUninstDetails show
 ; Left empty here: /D= fills it before .onInit, which otherwise picks the default.
