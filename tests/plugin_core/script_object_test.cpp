@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -374,7 +375,7 @@ static const ArgCase kArgCases[] = {
       [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text("http://h/a.zip"), FakeBrowser::Number(4294967296.0) }; },
       false, "argument 2 must be a whole number", "-", "" },
     { "index NaN: refused", "saveString",
-      [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text("http://h/a.zip"), FakeBrowser::Number(0.0 / 0.0) }; },
+      [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text("http://h/a.zip"), FakeBrowser::Number(std::nan("")) }; },
       false, "argument 2 must be a whole number", "-", "" },
     { "URL as a number: refused", "saveString",
       [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Number(5), FakeBrowser::Number(1) }; },
@@ -513,6 +514,7 @@ TEST_F(ScriptTest, SameQueueStatusLineAndLogAsTheJavaNatives)
         std::vector<std::string> log[2];
         std::vector<std::string> requested[2];
         for (int bridge = 0; bridge < 2; bridge++) {
+            Unload();             /* the last row's batch ends (and logs so) before the drive is cleaned */
             CleanDrive();
             if (bridge == 0) {
                 LoadJava();
@@ -591,4 +593,43 @@ TEST_F(ScriptTest, GetValueAnswersOnlyTheScriptableObject)
     EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, NPP_GetValue(nullptr, NPPVpluginScriptableNPObject, &value));
     browser->FailAfter(FAKE_NPN_MEMALLOC, 0);
     EXPECT_EQ(0u, browser->LiveObjects());
+}
+
+/* The plug-in table as long as the browser says: members past its size are left alone,
+ * for a browser with Java as for one without. */
+TEST_F(ScriptTest, PluginTableMembersPastItsSizeAreLeftAlone)
+{
+    struct Row {
+        const char *name;
+        bool java;
+        uint16_t size;
+        bool urlNotifyWritten, javaClassWritten, getValueWritten;
+    } rows[] = {
+        { "Java, table ends before urlnotify", true, (uint16_t)offsetof(NPPluginFuncs, urlnotify), false, false, false },
+        { "Java, table ends before javaClass", true, (uint16_t)offsetof(NPPluginFuncs, javaClass), true, false, false },
+        { "Java, table of its era", true, kJavaEraPluginSize, true, true, false },
+        { "today, table ends before getvalue", false, kJavaEraPluginSize, true, true, false },
+        { "today, whole table", false, kFullPluginSize, true, true, true },
+    };
+    static NPP_URLNotifyProcPtr const urlNotifyMark = reinterpret_cast<NPP_URLNotifyProcPtr>(0x7777);
+    static JRIGlobalRef const javaClassMark = reinterpret_cast<JRIGlobalRef>(0x8888);
+    for (const Row &row : rows) {
+        Unload();
+        if (row.java)
+            jri = std::make_unique<FakeJri>();
+        browser = std::make_unique<FakeBrowser>(row.java ? 0x0009 : TODAY_VERSION);
+        browser->javaEnv = row.java ? jri->env() : nullptr;
+        ReloadPluginState();
+        std::memset(&table, 0, sizeof table);
+        table.size = row.size;
+        table.urlnotify = urlNotifyMark;
+        table.javaClass = javaClassMark;
+        table.getvalue = kGetValueMark;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_GetEntryPoints(&table)) << row.name;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_Initialize(&browser->funcs)) << row.name;
+        EXPECT_EQ(row.urlNotifyWritten, table.urlnotify != urlNotifyMark) << row.name;
+        EXPECT_EQ(row.javaClassWritten, table.javaClass != javaClassMark) << row.name;
+        EXPECT_EQ(row.getValueWritten, table.getvalue != kGetValueMark) << row.name;
+        EXPECT_EQ(row.java, gPlugin.javaEnv != nullptr) << row.name << ": the Java bridge does not depend on the table";
+    }
 }
