@@ -103,6 +103,7 @@ TEST_F(TodayTest, BatchDownloadWindowWorksThroughTheScriptableObject)
     EXPECT_EQ(1u, added[1].downloads.count("brenmar.txt")) << "no queue file";
     EXPECT_EQ(Url("/files/readme.txt") + "\r\n" + Url("/files/data.bin") + "\r\n", added[1].downloads["brenmar.txt"]);
     ExpectSame(downloaded[0], downloaded[1], "after BATCH DOWNLOAD");
+    EXPECT_FALSE(added[1].picture == downloaded[1].picture) << "the picture does not show the status line";
     ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
     EXPECT_NE(std::string::npos, downloaded[1].output.find("[browser] getIt() returned 1")) << downloaded[1].output;
     ASSERT_FALSE(downloaded[1].log.empty());
