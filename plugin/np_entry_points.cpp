@@ -1,7 +1,8 @@
 /* np_entry_points.cpp - the three entry points the browser finds by name: hand over the
- * plug-in's callbacks, keep the browser's table, bind Java, and let go at unload. The one
- * file that sees all three parts (host/, batch/, java/): it also fills the host's table of
- * calls into the parts above it (gPluginHooks). */
+ * plug-in's callbacks, keep the browser's table, bind Java (or, in a browser without Java
+ * that offers its scripting interface, hand out scriptable objects instead), and let go
+ * at unload. The one file that sees all four parts (host/, batch/, java/, script/): it
+ * also fills the host's table of calls into the parts above it (gPluginHooks). */
 #include "np_entry_points.h"
 
 #include "browser_calls.h"
@@ -9,12 +10,15 @@
 #include "java_bindings.h"
 #include "plugin_hooks.h"
 #include "queue.h"
+#include "script_calls.h"
+#include "script_object.h"
 #include "streams.h"
 
 const PluginHooks gPluginHooks = {
     AbandonBatch,   /* abandonBatch */
     DropStreamOf,   /* dropStreamOf */
     Simple_doit,    /* sendToPeer */
+    DropScriptObject, /* dropScriptObject */
 };
 
 /* The browser's version word: major version in the high byte, minor in the low. */
@@ -63,20 +67,36 @@ extern "C" NPError WINAPI NP_GetEntryPoints(NPPluginFuncs *pFuncs)
     return NPERR_NO_ERROR;
 }
 
+/* Whether the browser's plug-in table is long enough to hold a member. */
+#define TABLE_HOLDS(table, member) NP_TABLE_HAS(table, NPPluginFuncs, member)
+
 /* Completes the plug-in table for a browser with URL notification and Java: the
  * notification callback and a global reference to the class Simple (null when the
- * plug-in runs without its Java bridge). Cannot fail. */
+ * plug-in runs without its Java bridge). Without a Java environment, a browser that offers its
+ * scripting interface gets NPP_GetValue instead, and the plug-in runs with scripting
+ * objects (gPlugin.scripting); a user agent that refuses Java gets neither. A member is
+ * written only when the browser's table, by its size, holds it. Cannot fail. */
 static void CompletePluginTable(NPPluginFuncs *table)
 {
-    table->urlnotify = NPP_URLNotify;
-    table->javaClass = NULL;
+    if (TABLE_HOLDS(table, urlnotify))
+        table->urlnotify = NPP_URLNotify;
+    if (TABLE_HOLDS(table, javaClass))
+        table->javaClass = NULL;
     jref javaClass = NPP_GetJavaClass();
-    if (javaClass == NULL)
+    if (javaClass == NULL) {
+        /* A browser whose Java environment lacks the class Simple stays inert, as before:
+         * only one without Java gets the scripting objects. */
+        if (!UserAgentRefusesJava() && ScriptingOffered() && TABLE_HOLDS(table, getvalue) &&
+            NPN_GetJavaEnv() == NULL) {
+            table->getvalue = NPP_GetValue;
+            gPlugin.scripting = 1;
+        }
         return;
+    }
     /* The reference is made through the environment the browser gives now; the browser
      * owns it from here, the plug-in never releases it. */
     JRIEnv *env = NPN_GetJavaEnv();
-    if (env != NULL)
+    if (env != NULL && TABLE_HOLDS(table, javaClass))
         table->javaClass = (*env)->NewGlobalRef(env, JRI_OP_NewGlobalRef, javaClass);
 }
 

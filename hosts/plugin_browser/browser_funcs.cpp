@@ -10,6 +10,7 @@
 
 #include "browser_url.h"
 #include "java_runtime.h"
+#include "script_runtime.h"
 
 BrowserHost gHost;
 
@@ -237,9 +238,15 @@ static void Browser_ReloadPlugins(NPBool)
 {
 }
 
+/* True when the browser has a Java runtime to offer: never a browser of today. */
+static bool JavaOffered(void)
+{
+    return !gHost.opts.noJava && gHost.opts.personality == BROWSER_NAVIGATOR;
+}
+
 static JRIEnv *Browser_GetJavaEnv(void)
 {
-    return gHost.opts.noJava ? nullptr : JavaEnvironment();
+    return JavaOffered() ? JavaEnvironment() : nullptr;
 }
 
 static jref Browser_GetJavaPeer(NPP instance)
@@ -249,7 +256,7 @@ static jref Browser_GetJavaPeer(NPP instance)
         Fault("NPN_GetJavaPeer: %p is no live instance", (void *)instance);
         return nullptr;
     }
-    if (gHost.opts.noJava)
+    if (!JavaOffered())
         return nullptr;
     if (hi->peer == nullptr) {
         jref clazz = JavaClassOfGlobalRef(hi->module->funcs.javaClass);
@@ -259,10 +266,12 @@ static jref Browser_GetJavaPeer(NPP instance)
     return hi->peer;
 }
 
-void FillNavigatorFuncs(NPNetscapeFuncs *f, uint16_t version)
+void FillNavigatorFuncs(NPNetscapeFuncs *f, uint16_t version, BrowserPersonality personality)
 {
     *f = {};
-    f->size = sizeof *f;
+    /* A browser of the plug-in's era ends its table at posturlnotify; one of today goes on
+     * with the scripting interface. */
+    f->size = personality == BROWSER_TODAY ? sizeof *f : NP_NETSCAPE_FUNCS_JAVA_ERA_SIZE;
     f->version = version;
     f->geturl = Browser_GetURL;
     f->posturl = Browser_PostURL;
@@ -280,6 +289,8 @@ void FillNavigatorFuncs(NPNetscapeFuncs *f, uint16_t version)
     f->getJavaPeer = Browser_GetJavaPeer;
     f->geturlnotify = Browser_GetURLNotify;
     f->posturlnotify = Browser_PostURLNotify;
+    if (personality == BROWSER_TODAY)
+        FillScriptingFuncs(f);
 }
 
 int ReleaseLeakedBlocks(void)

@@ -43,6 +43,8 @@ struct HostInstance {
     HWND hwnd;                        /* the child window given in NPP_SetWindow */
     NPWindow npWindow;
     jref peer;                        /* Java peer, made on the first NPN_GetJavaPeer */
+    NPObject *scriptObject;           /* today: the instance's scriptable object, one
+                                         reference held by the host, or null */
     bool alive;                       /* between NPP_New and NPP_Destroy */
 };
 
@@ -125,8 +127,9 @@ void Report(const char *format, ...);
 /* Reports a misuse of the browser interface on standard error and counts it. */
 void Fault(const char *format, ...);
 
-/* browser_funcs.cpp: the browser table handed to NP_Initialize. Cannot fail. */
-void FillNavigatorFuncs(NPNetscapeFuncs *funcs, uint16_t version);
+/* browser_funcs.cpp: the browser table handed to NP_Initialize, as the personality has it
+ * (today: with the scripting interface, of today's size). Cannot fail. */
+void FillNavigatorFuncs(NPNetscapeFuncs *funcs, uint16_t version, BrowserPersonality personality);
 /* The host instance behind npp, or null when npp is not a live instance of ours. */
 HostInstance *FindInstance(NPP npp);
 /* Memory the plug-in allocated and did not free; the blocks are freed. */

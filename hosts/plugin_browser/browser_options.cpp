@@ -15,8 +15,10 @@ const char BROWSER_USAGE[] =
     "  Opens URL like a browser of the plug-in's era: a document of a plug-in's MIME type\n"
     "  or extension (\".tvn\") goes to a full-page instance (list mode); an HTML page gets\n"
     "  its embeds created (page mode). Runs until nothing is left to do, then shuts down.\n"
+    "  --browser navigator|today   the plug-in's era with Java (default), or a browser of\n"
+    "                       today: no Java, the scripting interface\n"
     "  --plugins DIR        plug-ins folder (default: plugins beside the program)\n"
-    "  --np-version N       version word of the browser table (default 0x0009)\n"
+    "  --np-version N       version word of the browser table (default 0x0009; today 0x001D)\n"
     "  --no-java            offer no Java environment\n"
     "  --natives auto|registered|stubs   how the page reaches the natives\n"
     "  --tick all|N[,N...]  click checkboxes of the Batch Download Window (1 = first)\n"
@@ -68,7 +70,9 @@ static bool ParseTicks(const std::string &text, BrowserOptions *opts)
 bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts, std::string *error)
 {
     *opts = BrowserOptions();
+    opts->personality = BROWSER_NAVIGATOR;
     opts->npVersion = BROWSER_DEFAULT_NP_VERSION;
+    bool versionGiven = false;
     opts->noJava = false;
     opts->natives = NATIVES_AUTO;
     opts->tickAll = false;
@@ -115,6 +119,15 @@ bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts
                 return false;
             }
             opts->npVersion = (uint16_t)n;
+            versionGiven = true;
+        } else if (arg == "--browser") {
+            std::string v = value;
+            if (v == "navigator") opts->personality = BROWSER_NAVIGATOR;
+            else if (v == "today") opts->personality = BROWSER_TODAY;
+            else {
+                *error = "--browser needs navigator or today";
+                return false;
+            }
         } else if (arg == "--natives") {
             std::string v = value;
             if (v == "auto") opts->natives = NATIVES_AUTO;
@@ -151,5 +164,7 @@ bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts
         *error = "a URL is required";
         return false;
     }
+    if (opts->personality == BROWSER_TODAY && !versionGiven)
+        opts->npVersion = BROWSER_TODAY_NP_VERSION;
     return true;
 }

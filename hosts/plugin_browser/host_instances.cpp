@@ -6,6 +6,7 @@
 
 #include "browser_url.h"
 #include "java_runtime.h"
+#include "script_runtime.h"
 
 #define DEFAULT_EMBED_WIDTH  300   /* an embed without WIDTH, as browsers of the time */
 #define DEFAULT_EMBED_HEIGHT 150
@@ -22,6 +23,7 @@ HostInstance *CreateInstance(PluginModule *module, PageWindow *page, const std::
     hi->hwnd = nullptr;
     hi->npWindow = {};
     hi->peer = nullptr;
+    hi->scriptObject = nullptr;
     hi->alive = true;
     for (const HtmlAttribute &a : params) {
         hi->argNames.push_back(a.name);
@@ -127,6 +129,7 @@ void DestroyInstances(void)
         hi->alive = false;
         if (hi->peer != nullptr)
             JavaPeerInstanceGone(hi->peer);
+        ScriptInstanceGone(hi);
         if (saved != nullptr)
             Report("NPP_Destroy handed back saved data; this browser keeps none");
     }

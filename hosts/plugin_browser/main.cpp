@@ -8,6 +8,7 @@
 #include "browser_url.h"
 #include "http_fetch.h"
 #include "java_runtime.h"
+#include "script_runtime.h"
 
 #define EXIT_OK        0
 #define EXIT_FAILED    1   /* the document could not be opened, or a transfer or action failed */
@@ -217,9 +218,12 @@ int main(int argc, char **argv)
     int leaked = ReleaseLeakedBlocks();
     if (leaked > 0)
         Fault("%d blocks of NPN_MemAlloc were not freed", leaked);
+    int liveObjects = ScriptLiveObjects();
+    if (liveObjects > 0)
+        Fault("%d scripting objects were never released (reference counts do not balance)", liveObjects);
     int jriFaults = JavaFaultCount();
-    Report("done: %d failures, %d faults, %d Java faults, %d global references kept", gHost.failures, gHost.faults,
-           jriFaults, JavaLiveGlobalRefs());
+    Report("done: %d failures, %d faults, %d Java faults, %d global references kept, %d scripting objects kept",
+           gHost.failures, gHost.faults, jriFaults, JavaLiveGlobalRefs(), liveObjects);
     JavaShutdown();
     if (!finished)
         return EXIT_TIMED_OUT;

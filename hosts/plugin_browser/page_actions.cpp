@@ -1,10 +1,12 @@
 /* page_actions.cpp - what the Batch Download Window's script does when a user clicks:
  * checkboxes kept in the script's list (setFile), "ADD TO BATCH" (numChecked on hover,
  * then saveArray) and "BATCH DOWNLOAD" (document.Simple.getIt()), with the natives
- * reached through the embed named "Simple" the way the Java runtime reaches them */
+ * reached through the embed named "Simple" the way the Java runtime reaches them, or, in
+ * a browser of today, through the embed's scriptable object as a script calls it */
 #include "browser_host.h"
 
 #include "java_runtime.h"
+#include "script_runtime.h"
 
 #define ADD_BUTTON       "ADD TO BATCH"
 #define DOWNLOAD_BUTTON  "BATCH DOWNLOAD"
@@ -39,12 +41,19 @@ static const HtmlButton *FindButton(PageWindow *page, const char *caption)
     return nullptr;
 }
 
-/* The Java peer of the page's embed named "Simple" (document.Simple), or null. */
-static jref PagePeer(PageWindow *page)
+/* document.Simple as the page's script reaches it: the embed's Java peer in the
+ * plug-in's era, its scriptable object in a browser of today (one of the two is set). */
+struct PageTarget {
+    jref peer;
+    NPObject *object;
+};
+
+/* The page's embed named "Simple", or null. */
+static HostInstance *PageEmbed(PageWindow *page)
 {
     for (auto &hi : gHost.instances)
         if (hi->alive && hi->page == page && hi->name == PEER_NAME)
-            return gHost.navigatorFuncs.getJavaPeer(&hi->npp);
+            return hi.get();
     return nullptr;
 }
 
@@ -60,9 +69,35 @@ static bool CallNative(jref peer, const char *name, const char *sig, const JRISl
     return true;
 }
 
+/* A call of the scriptable object; false after reporting the exception or why it could
+ * not be made. */
+static bool CallScript(NPObject *object, const char *name, const std::vector<ScriptValue> &args, double *result)
+{
+    std::string error;
+    if (!ScriptCall(object, name, args, result, &error)) {
+        Report("document.%s.%s: %s", PEER_NAME, name, error.c_str());
+        gHost.failures++;
+        return false;
+    }
+    return true;
+}
+
+/* document.Simple.saveString(url or null, index). */
+static bool SaveString(const PageTarget &target, const std::string *url, long index)
+{
+    if (target.object != nullptr) {
+        double ignored = 0;
+        return CallScript(target.object, "saveString",
+                          {url != nullptr ? ScriptText(*url) : ScriptNull(), ScriptNumber((double)index)}, &ignored);
+    }
+    JRISlot args[2] = {url != nullptr ? (JRISlot)JavaNewString(url->c_str()) : 0, (JRISlot)index};
+    JRISlot result = 0;
+    return CallNative(target.peer, "saveString", "(Ljava/lang/String;I)V", args, 2, &result);
+}
+
 /* "ADD TO BATCH": hover (numChecked), then saveArray(): saveString(adata[i], i) for
  * i = 0 .. acnt (slot 0 is never filled: null), then saveString(null, -1). */
-static bool PressAdd(PageWindow *page, jref peer)
+static bool PressAdd(PageWindow *page, const PageTarget &target)
 {
     const HtmlButton *b = FindButton(page, ADD_BUTTON);
     if (b == nullptr || b->onclick.find("saveArray()") == std::string::npos) {
@@ -75,22 +110,16 @@ static bool PressAdd(PageWindow *page, jref peer)
     page->status = status;
     Report("window.status: %s", status);
     Report("pressed \"%s\"", ADD_BUTTON);
-    const char *sig = "(Ljava/lang/String;I)V";
-    JRISlot result = 0;
-    JRISlot first[2] = {0, 0};
-    if (!CallNative(peer, "saveString", sig, first, 2, &result))
+    if (!SaveString(target, nullptr, 0))
         return false;
-    for (size_t i = 0; i < page->adata.size(); i++) {
-        JRISlot args[2] = {(JRISlot)JavaNewString(page->adata[i].c_str()), (JRISlot)(i + 1)};
-        if (!CallNative(peer, "saveString", sig, args, 2, &result))
+    for (size_t i = 0; i < page->adata.size(); i++)
+        if (!SaveString(target, &page->adata[i], (long)(i + 1)))
             return false;
-    }
-    JRISlot last[2] = {0, -1};
-    return CallNative(peer, "saveString", sig, last, 2, &result);
+    return SaveString(target, nullptr, -1);
 }
 
 /* "BATCH DOWNLOAD": document.Simple.getIt(). */
-static bool PressDownload(PageWindow *page, jref peer)
+static bool PressDownload(PageWindow *page, const PageTarget &target)
 {
     const HtmlButton *b = FindButton(page, DOWNLOAD_BUTTON);
     if (b == nullptr || b->onclick.find("getIt()") == std::string::npos) {
@@ -98,8 +127,15 @@ static bool PressDownload(PageWindow *page, jref peer)
         return false;
     }
     Report("pressed \"%s\"", DOWNLOAD_BUTTON);
+    if (target.object != nullptr) {
+        double result = 0;
+        if (!CallScript(target.object, "getIt", {}, &result))
+            return false;
+        Report("getIt() returned %ld", (long)result);
+        return true;
+    }
     JRISlot result = 0;
-    if (!CallNative(peer, "getIt", "()I", nullptr, 0, &result))
+    if (!CallNative(target.peer, "getIt", "()I", nullptr, 0, &result))
         return false;
     Report("getIt() returned %ld", (long)result);
     return true;
@@ -123,17 +159,29 @@ bool RunPageActions(PageWindow *page)
     }
     if (!o.add && !o.download)
         return true;
-    jref peer = PagePeer(page);
-    if (peer == nullptr) {
-        Report("document.%s has no Java peer: the window's embed is missing or has no Java class", PEER_NAME);
+    HostInstance *embed = PageEmbed(page);
+    PageTarget target = {nullptr, nullptr};
+    if (o.personality == BROWSER_TODAY) {
+        std::string error = "the window has no embed of that name";
+        target.object = embed != nullptr ? ScriptObjectOf(embed, &error) : nullptr;
+        if (target.object == nullptr) {
+            Report("document.%s has no scriptable object: %s", PEER_NAME, error.c_str());
+            gHost.failures++;
+            return false;
+        }
+    } else {
+        target.peer = embed != nullptr ? gHost.navigatorFuncs.getJavaPeer(&embed->npp) : nullptr;
+        if (target.peer == nullptr) {
+            Report("document.%s has no Java peer: the window's embed is missing or has no Java class", PEER_NAME);
+            gHost.failures++;
+            return false;
+        }
+    }
+    if (o.add && !PressAdd(page, target)) {
         gHost.failures++;
         return false;
     }
-    if (o.add && !PressAdd(page, peer)) {
-        gHost.failures++;
-        return false;
-    }
-    if (o.download && !PressDownload(page, peer)) {
+    if (o.download && !PressDownload(page, target)) {
         gHost.failures++;
         return false;
     }

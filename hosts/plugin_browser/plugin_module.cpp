@@ -12,6 +12,8 @@ typedef void (*UnregisterClassFunc)(JRIEnv *env);
 static void RegisterNatives(PluginModule *m)
 {
     JavaSetNativeLibrary(m->library);
+    if (gHost.opts.personality == BROWSER_TODAY)
+        return;                         /* no Java runtime: the javaClass member is never read */
     if (gHost.opts.noJava || gHost.opts.natives == NATIVES_STUBS || m->funcs.javaClass == nullptr)
         return;
     RegisterClassFunc reg = (RegisterClassFunc)(void *)GetProcAddress(m->library, "register_Simple");
@@ -46,7 +48,10 @@ PluginModule *LoadPluginModule(const PluginInfo &info)
     m->path = info.path;
     m->library = lib;
     m->funcs = {};
-    m->funcs.size = sizeof m->funcs;
+    /* The plug-in table as long as the personality's browser has it: up to javaClass in
+     * the plug-in's era, with getvalue and setvalue today. */
+    bool today = gHost.opts.personality == BROWSER_TODAY;
+    m->funcs.size = today ? sizeof m->funcs : NP_PLUGIN_FUNCS_JAVA_ERA_SIZE;
     m->nativesRegistered = false;
     NPError err = getEntryPoints(&m->funcs);
     if (err != NPERR_NO_ERROR) {
@@ -54,7 +59,7 @@ PluginModule *LoadPluginModule(const PluginInfo &info)
         FreeLibrary(lib);
         return nullptr;
     }
-    FillNavigatorFuncs(&gHost.navigatorFuncs, gHost.opts.npVersion);
+    FillNavigatorFuncs(&gHost.navigatorFuncs, gHost.opts.npVersion, gHost.opts.personality);
     err = initialize(&gHost.navigatorFuncs);
     if (err != NPERR_NO_ERROR) {
         Report("NP_Initialize of %s with browser version 0x%04x: error %d", info.path.c_str(),
@@ -62,8 +67,13 @@ PluginModule *LoadPluginModule(const PluginInfo &info)
         FreeLibrary(lib);
         return nullptr;
     }
-    Report("loaded %s: plug-in table version 0x%04x, browser version 0x%04x, Java class %s", info.path.c_str(),
-           (unsigned)m->funcs.version, (unsigned)gHost.opts.npVersion, m->funcs.javaClass ? "given" : "none");
+    if (today)
+        Report("loaded %s: plug-in table version 0x%04x, browser version 0x%04x (today, no Java), "
+               "scriptable objects %s", info.path.c_str(), (unsigned)m->funcs.version, (unsigned)gHost.opts.npVersion,
+               m->funcs.getvalue != nullptr ? "offered" : "none");
+    else
+        Report("loaded %s: plug-in table version 0x%04x, browser version 0x%04x, Java class %s", info.path.c_str(),
+               (unsigned)m->funcs.version, (unsigned)gHost.opts.npVersion, m->funcs.javaClass ? "given" : "none");
     RegisterNatives(m.get());
     gHost.modules.push_back(std::move(m));
     return gHost.modules.back().get();

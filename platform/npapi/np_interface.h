@@ -1,10 +1,13 @@
 /* np_interface.h - the browser plug-in interface as the plug-in and our browser host use it:
  * the records passed between browser and plug-in, the two function tables, error and reason
- * codes. Written for this kit from what the plug-in needs; nothing else of the interface. */
+ * codes, and the scripting records of later browsers (objects, classes, variants,
+ * identifiers) through which a page's script reaches a plug-in without Java. Written for
+ * this kit from what the plug-in needs; nothing else of the interface. */
 #ifndef NP_INTERFACE_H
 #define NP_INTERFACE_H
 
 #include <windows.h>
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -52,6 +55,7 @@ typedef char         *NPMIMEType;
 #define NPVERS_HAS_STREAMOUTPUT      8   /* first minor with NPN_NewStream/Write/DestroyStream */
 #define NPVERS_HAS_NOTIFICATION      9   /* first minor with URL notification */
 #define NPVERS_HAS_LIVECONNECT       9   /* first minor with the Java bridge */
+#define NPVERS_HAS_NPRUNTIME_SCRIPTING 14 /* first minor with scripting objects */
 
 /* One plug-in instance: pdata is the plug-in's, ndata the browser's. */
 typedef struct _NPP {
@@ -103,6 +107,105 @@ typedef struct _NPPrint {
     } print;
 } NPPrint;
 
+/* Scripting without Java (minor 14 and later). A page's script reaches a plug-in through
+ * an object the plug-in hands out; the browser calls the procedures of its class. */
+typedef char          NPUTF8;
+typedef void         *NPIdentifier;     /* one per name (or integer), owned by the browser */
+
+typedef struct _NPString {
+    const NPUTF8 *UTF8Characters;       /* UTF-8 bytes, NOT ended by a NUL */
+    uint32_t      UTF8Length;           /* their count */
+} NPString;
+
+typedef enum {
+    NPVariantType_Void,
+    NPVariantType_Null,
+    NPVariantType_Bool,
+    NPVariantType_Int32,
+    NPVariantType_Double,
+    NPVariantType_String,
+    NPVariantType_Object
+} NPVariantType;
+
+struct NPObject;
+
+typedef struct _NPVariant {
+    NPVariantType type;
+    union {
+        bool             boolValue;
+        int32_t          intValue;
+        double           doubleValue;
+        NPString         stringValue;   /* from the browser's memalloc when handed over */
+        struct NPObject *objectValue;
+    } value;
+} NPVariant;
+
+typedef struct NPClass NPClass;
+
+typedef struct NPObject {
+    NPClass  *_class;
+    uint32_t  referenceCount;
+    /* a class's own fields follow, in the block its allocate procedure made */
+} NPObject;
+
+typedef NPObject *(*NPAllocateFunctionPtr)(NPP npp, NPClass *aClass);
+typedef void      (*NPDeallocateFunctionPtr)(NPObject *npobj);
+typedef void      (*NPInvalidateFunctionPtr)(NPObject *npobj);
+typedef bool      (*NPHasMethodFunctionPtr)(NPObject *npobj, NPIdentifier name);
+typedef bool      (*NPInvokeFunctionPtr)(NPObject *npobj, NPIdentifier name, const NPVariant *args,
+                                         uint32_t argCount, NPVariant *result);
+typedef bool      (*NPInvokeDefaultFunctionPtr)(NPObject *npobj, const NPVariant *args,
+                                                uint32_t argCount, NPVariant *result);
+typedef bool      (*NPHasPropertyFunctionPtr)(NPObject *npobj, NPIdentifier name);
+typedef bool      (*NPGetPropertyFunctionPtr)(NPObject *npobj, NPIdentifier name, NPVariant *result);
+typedef bool      (*NPSetPropertyFunctionPtr)(NPObject *npobj, NPIdentifier name, const NPVariant *value);
+typedef bool      (*NPRemovePropertyFunctionPtr)(NPObject *npobj, NPIdentifier name);
+typedef bool      (*NPEnumerationFunctionPtr)(NPObject *npobj, NPIdentifier **value, uint32_t *count);
+typedef bool      (*NPConstructFunctionPtr)(NPObject *npobj, const NPVariant *args, uint32_t argCount,
+                                            NPVariant *result);
+
+/* structVersion 1 has the procedures up to removeProperty; 2 adds enumerate; 3 construct.
+ * A null procedure is one the class does not offer. */
+#define NP_CLASS_STRUCT_VERSION_1 1
+#define NP_CLASS_STRUCT_VERSION_2 2
+#define NP_CLASS_STRUCT_VERSION_3 3
+
+struct NPClass {
+    uint32_t                    structVersion;
+    NPAllocateFunctionPtr       allocate;       /* null: the browser makes a bare NPObject */
+    NPDeallocateFunctionPtr     deallocate;     /* null: the browser frees it */
+    NPInvalidateFunctionPtr     invalidate;
+    NPHasMethodFunctionPtr      hasMethod;
+    NPInvokeFunctionPtr         invoke;
+    NPInvokeDefaultFunctionPtr  invokeDefault;
+    NPHasPropertyFunctionPtr    hasProperty;
+    NPGetPropertyFunctionPtr    getProperty;
+    NPSetPropertyFunctionPtr    setProperty;
+    NPRemovePropertyFunctionPtr removeProperty;
+    NPEnumerationFunctionPtr    enumerate;      /* version 2 and later */
+    NPConstructFunctionPtr      construct;      /* version 3 and later */
+};
+
+/* What NPP_GetValue is asked for: only the scriptable object is answered by this plug-in. */
+typedef enum {
+    NPPVpluginNameString = 1,
+    NPPVpluginDescriptionString = 2,
+    NPPVpluginWindowBool = 3,
+    NPPVpluginTransparentBool = 4,
+    NPPVjavaClass = 5,
+    NPPVpluginWindowSize = 6,
+    NPPVpluginTimerInterval = 7,
+    NPPVpluginScriptableInstance = 10,
+    NPPVpluginScriptableIID = 11,
+    NPPVjavascriptPushCallerBool = 12,
+    NPPVpluginKeepLibraryInMemory = 13,
+    NPPVpluginNeedsXEmbed = 14,
+    NPPVpluginScriptableNPObject = 15     /* *(NPObject **)value: the object, retained for the caller */
+} NPPVariable;
+
+/* What NPN_GetValue / NPN_SetValue may be asked (the plug-in asks nothing). */
+typedef int NPNVariable;
+
 /* Plug-in callbacks, called through the browser's copy of NPPluginFuncs (C calling convention). */
 typedef NPError (*NPP_NewProcPtr)(NPMIMEType pluginType, NPP instance, uint16_t mode,
                                   int16_t argc, char *argn[], char *argv[], NPSavedData *saved);
@@ -119,8 +222,12 @@ typedef void    (*NPP_PrintProcPtr)(NPP instance, NPPrint *platformPrint);
 typedef int16_t (*NPP_HandleEventProcPtr)(NPP instance, void *event);
 typedef void    (*NPP_URLNotifyProcPtr)(NPP instance, const char *url, NPReason reason,
                                         void *notifyData);
+typedef NPError (*NPP_GetValueProcPtr)(NPP instance, NPPVariable variable, void *value);
+typedef NPError (*NPP_SetValueProcPtr)(NPP instance, NPNVariable variable, void *value);
 
-/* The table the browser owns and the plug-in fills (NP_GetEntryPoints, NP_Initialize). */
+/* The table the browser owns and the plug-in fills (NP_GetEntryPoints, NP_Initialize). Its
+ * size member says how many members the browser's table has: a browser of the Java era
+ * ends it at javaClass (NP_PLUGIN_FUNCS_JAVA_ERA_SIZE), later ones go on with getvalue. */
 typedef struct _NPPluginFuncs {
     uint16_t                 size;
     uint16_t                 version;        /* major in the high byte, minor in the low */
@@ -136,7 +243,11 @@ typedef struct _NPPluginFuncs {
     NPP_HandleEventProcPtr   event;
     NPP_URLNotifyProcPtr     urlnotify;
     JRIGlobalRef             javaClass;      /* the plug-in's Java class, or null */
+    NPP_GetValueProcPtr      getvalue;       /* later browsers */
+    NPP_SetValueProcPtr      setvalue;
 } NPPluginFuncs;
+
+#define NP_PLUGIN_FUNCS_JAVA_ERA_SIZE ((uint16_t)offsetof(NPPluginFuncs, getvalue))
 
 /* Browser functions, called by the plug-in through its saved NPNetscapeFuncs. */
 typedef NPError  (*NPN_GetURLProcPtr)(NPP instance, const char *url, const char *window);
@@ -160,6 +271,43 @@ typedef NPError  (*NPN_GetURLNotifyProcPtr)(NPP instance, const char *url, const
 typedef NPError  (*NPN_PostURLNotifyProcPtr)(NPP instance, const char *url, const char *window,
                                              uint32_t len, const char *buf, NPBool file,
                                              void *notifyData);
+typedef NPError  (*NPN_GetValueProcPtr)(NPP instance, NPNVariable variable, void *value);
+typedef NPError  (*NPN_SetValueProcPtr)(NPP instance, NPPVariable variable, void *value);
+typedef void     (*NPN_InvalidateRectProcPtr)(NPP instance, NPRect *rect);
+typedef void     (*NPN_InvalidateRegionProcPtr)(NPP instance, void *region);
+typedef void     (*NPN_ForceRedrawProcPtr)(NPP instance);
+typedef NPIdentifier (*NPN_GetStringIdentifierProcPtr)(const NPUTF8 *name);
+typedef void     (*NPN_GetStringIdentifiersProcPtr)(const NPUTF8 **names, int32_t nameCount,
+                                                    NPIdentifier *identifiers);
+typedef NPIdentifier (*NPN_GetIntIdentifierProcPtr)(int32_t intid);
+typedef bool     (*NPN_IdentifierIsStringProcPtr)(NPIdentifier identifier);
+typedef NPUTF8  *(*NPN_UTF8FromIdentifierProcPtr)(NPIdentifier identifier);  /* memalloc'ed */
+typedef int32_t  (*NPN_IntFromIdentifierProcPtr)(NPIdentifier identifier);
+typedef NPObject *(*NPN_CreateObjectProcPtr)(NPP npp, NPClass *aClass);
+typedef NPObject *(*NPN_RetainObjectProcPtr)(NPObject *obj);
+typedef void     (*NPN_ReleaseObjectProcPtr)(NPObject *obj);
+typedef bool     (*NPN_InvokeProcPtr)(NPP npp, NPObject *obj, NPIdentifier methodName,
+                                      const NPVariant *args, uint32_t argCount, NPVariant *result);
+typedef bool     (*NPN_InvokeDefaultProcPtr)(NPP npp, NPObject *obj, const NPVariant *args,
+                                             uint32_t argCount, NPVariant *result);
+typedef bool     (*NPN_EvaluateProcPtr)(NPP npp, NPObject *obj, NPString *script, NPVariant *result);
+typedef bool     (*NPN_GetPropertyProcPtr)(NPP npp, NPObject *obj, NPIdentifier propertyName,
+                                           NPVariant *result);
+typedef bool     (*NPN_SetPropertyProcPtr)(NPP npp, NPObject *obj, NPIdentifier propertyName,
+                                           const NPVariant *value);
+typedef bool     (*NPN_RemovePropertyProcPtr)(NPP npp, NPObject *obj, NPIdentifier propertyName);
+typedef bool     (*NPN_HasPropertyProcPtr)(NPP npp, NPObject *obj, NPIdentifier propertyName);
+typedef bool     (*NPN_HasMethodProcPtr)(NPP npp, NPObject *obj, NPIdentifier methodName);
+typedef void     (*NPN_ReleaseVariantValueProcPtr)(NPVariant *variant);
+typedef void     (*NPN_SetExceptionProcPtr)(NPObject *obj, const NPUTF8 *message);
+typedef bool     (*NPN_PushPopupsEnabledStateProcPtr)(NPP npp, NPBool enabled);
+typedef bool     (*NPN_PopPopupsEnabledStateProcPtr)(NPP npp);
+typedef bool     (*NPN_EnumerateProcPtr)(NPP npp, NPObject *obj, NPIdentifier **identifier,
+                                         uint32_t *count);
+typedef void     (*NPN_PluginThreadAsyncCallProcPtr)(NPP instance, void (*func)(void *),
+                                                     void *userData);
+typedef bool     (*NPN_ConstructProcPtr)(NPP npp, NPObject *obj, const NPVariant *args,
+                                         uint32_t argCount, NPVariant *result);
 
 typedef struct _NPNetscapeFuncs {
     uint16_t                 size;
@@ -180,7 +328,44 @@ typedef struct _NPNetscapeFuncs {
     NPN_GetJavaPeerProcPtr   getJavaPeer;
     NPN_GetURLNotifyProcPtr  geturlnotify;
     NPN_PostURLNotifyProcPtr posturlnotify;
+    /* Later browsers: the size member tells how far a browser's table really goes. */
+    NPN_GetValueProcPtr                getvalue;
+    NPN_SetValueProcPtr                setvalue;
+    NPN_InvalidateRectProcPtr          invalidaterect;
+    NPN_InvalidateRegionProcPtr        invalidateregion;
+    NPN_ForceRedrawProcPtr             forceredraw;
+    NPN_GetStringIdentifierProcPtr     getstringidentifier;
+    NPN_GetStringIdentifiersProcPtr    getstringidentifiers;
+    NPN_GetIntIdentifierProcPtr        getintidentifier;
+    NPN_IdentifierIsStringProcPtr      identifierisstring;
+    NPN_UTF8FromIdentifierProcPtr      utf8fromidentifier;
+    NPN_IntFromIdentifierProcPtr       intfromidentifier;
+    NPN_CreateObjectProcPtr            createobject;
+    NPN_RetainObjectProcPtr            retainobject;
+    NPN_ReleaseObjectProcPtr           releaseobject;
+    NPN_InvokeProcPtr                  invoke;
+    NPN_InvokeDefaultProcPtr           invokeDefault;
+    NPN_EvaluateProcPtr                evaluate;
+    NPN_GetPropertyProcPtr             getproperty;
+    NPN_SetPropertyProcPtr             setproperty;
+    NPN_RemovePropertyProcPtr          removeproperty;
+    NPN_HasPropertyProcPtr             hasproperty;
+    NPN_HasMethodProcPtr               hasmethod;
+    NPN_ReleaseVariantValueProcPtr     releasevariantvalue;
+    NPN_SetExceptionProcPtr            setexception;
+    NPN_PushPopupsEnabledStateProcPtr  pushpopupsenabledstate;
+    NPN_PopPopupsEnabledStateProcPtr   poppopupsenabledstate;
+    NPN_EnumerateProcPtr               enumerate;
+    NPN_PluginThreadAsyncCallProcPtr   pluginthreadasynccall;
+    NPN_ConstructProcPtr               construct;
 } NPNetscapeFuncs;
+
+/* The size of a browser table of the Java era: it ends at posturlnotify. */
+#define NP_NETSCAPE_FUNCS_JAVA_ERA_SIZE ((uint16_t)offsetof(NPNetscapeFuncs, getvalue))
+
+/* Whether a table whose size member is size holds member (a member name of its record). */
+#define NP_TABLE_HAS(table, type, member) \
+    ((table)->size >= offsetof(type, member) + sizeof(((type *)0)->member))
 
 /* The three entry points the browser finds by name (Windows calling convention). */
 typedef NPError (WINAPI *NP_GetEntryPointsFunc)(NPPluginFuncs *pFuncs);
@@ -208,7 +393,10 @@ static_assert(offsetof(NPPluginFuncs, print) == 36, "plug-in table: print");
 static_assert(offsetof(NPPluginFuncs, event) == 40, "plug-in table: event");
 static_assert(offsetof(NPPluginFuncs, urlnotify) == 44, "plug-in table: urlnotify");
 static_assert(offsetof(NPPluginFuncs, javaClass) == 48, "plug-in table: javaClass");
-static_assert(sizeof(NPPluginFuncs) == 52, "plug-in table size");
+static_assert(NP_PLUGIN_FUNCS_JAVA_ERA_SIZE == 52, "plug-in table size of the Java era");
+static_assert(offsetof(NPPluginFuncs, getvalue) == 52, "plug-in table: getvalue");
+static_assert(offsetof(NPPluginFuncs, setvalue) == 56, "plug-in table: setvalue");
+static_assert(sizeof(NPPluginFuncs) == 60, "plug-in table size");
 static_assert(offsetof(NPNetscapeFuncs, version) == 2, "browser table: version");
 static_assert(offsetof(NPNetscapeFuncs, geturl) == 4, "browser table: geturl");
 static_assert(offsetof(NPNetscapeFuncs, newstream) == 16, "browser table: newstream");
@@ -218,7 +406,22 @@ static_assert(offsetof(NPNetscapeFuncs, memalloc) == 36, "browser table: memallo
 static_assert(offsetof(NPNetscapeFuncs, memfree) == 40, "browser table: memfree");
 static_assert(offsetof(NPNetscapeFuncs, getJavaEnv) == 52, "browser table: getJavaEnv");
 static_assert(offsetof(NPNetscapeFuncs, getJavaPeer) == 56, "browser table: getJavaPeer");
-static_assert(sizeof(NPNetscapeFuncs) == 68, "browser table size");
+static_assert(NP_NETSCAPE_FUNCS_JAVA_ERA_SIZE == 68, "browser table size of the Java era");
+static_assert(offsetof(NPNetscapeFuncs, forceredraw) == 84, "browser table: forceredraw");
+static_assert(offsetof(NPNetscapeFuncs, getstringidentifier) == 88, "browser table: getstringidentifier");
+static_assert(offsetof(NPNetscapeFuncs, utf8fromidentifier) == 104, "browser table: utf8fromidentifier");
+static_assert(offsetof(NPNetscapeFuncs, createobject) == 112, "browser table: createobject");
+static_assert(offsetof(NPNetscapeFuncs, retainobject) == 116, "browser table: retainobject");
+static_assert(offsetof(NPNetscapeFuncs, releaseobject) == 120, "browser table: releaseobject");
+static_assert(offsetof(NPNetscapeFuncs, hasmethod) == 152, "browser table: hasmethod");
+static_assert(offsetof(NPNetscapeFuncs, releasevariantvalue) == 156, "browser table: releasevariantvalue");
+static_assert(offsetof(NPNetscapeFuncs, setexception) == 160, "browser table: setexception");
+static_assert(offsetof(NPNetscapeFuncs, construct) == 180, "browser table: construct");
+static_assert(sizeof(NPNetscapeFuncs) == 184, "browser table size");
+static_assert(sizeof(NPString) == 8, "NPString");
+static_assert(sizeof(NPVariant) == 16 && offsetof(NPVariant, value) == 8, "NPVariant");
+static_assert(sizeof(NPObject) == 8, "NPObject");
+static_assert(offsetof(NPClass, invoke) == 20 && sizeof(NPClass) == 52, "NPClass");
 #endif
 
 #endif /* NP_INTERFACE_H */

@@ -180,7 +180,8 @@ static void ApplyParameter(const char *name, const char *value)
 
 /* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, NPERR_OUT_OF_MEMORY_ERROR when
  * the browser gives no InstanceData (pdata then null, nothing else changed), else
- * NPERR_NO_ERROR. Without a Java environment the instance stays inert. Otherwise the
+ * NPERR_NO_ERROR. Without a Java environment, and without the browser's scripting
+ * interface in its place (gPlugin.scripting), the instance stays inert. Otherwise the
  * batch counters and mode flags are reset and the parameters applied, the start-up runs
  * once per load, the download directory is read and created, and a page-mode instance
  * (URL without INWINDOW) requests its listing. While a batch is fetching its state, files
@@ -199,7 +200,7 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
         return NPERR_OUT_OF_MEMORY_ERROR;
     *data = InstanceData{};
     data->mode = mode;
-    if (gPlugin.javaEnv == NULL)
+    if (gPlugin.javaEnv == NULL && !gPlugin.scripting)
         return NPERR_NO_ERROR;
 
     int batchFetching = BatchIsFetching();
@@ -298,7 +299,8 @@ int32_t NPP_WriteReady(NPP instance, NPStream *stream)
 /* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. A list
  * or listing still arriving for this instance is dropped and logged (DropStreamOf); a batch
  * fetching for this instance is stopped (AbandonBatch, through gPluginHooks): no stream
- * can come for it any more. The bound window is unbound, the brush deleted and the record freed; pdata becomes
+ * can come for it any more. Its scriptable object, if a script asked for one, is cut from
+ * it and the plug-in's reference given up (DropScriptObject). The bound window is unbound, the brush deleted and the record freed; pdata becomes
  * null. No data is saved for the browser. */
 NPError NPP_Destroy(NPP instance, NPSavedData **save)
 {
@@ -308,6 +310,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save)
     gPluginHooks.dropStreamOf(instance);
     if (instance == gPlugin.batchInstance && BatchIsFetching())
         gPluginHooks.abandonBatch();
+    gPluginHooks.dropScriptObject(instance);
     InstanceData *data = (InstanceData *)instance->pdata;
     if (data != NULL) {
         UnbindWindow(data);

@@ -1,4 +1,5 @@
-/* plugin_hooks.h - the three calls the host makes into the parts above it (batch/, java/).
+/* plugin_hooks.h - the four calls the host makes into the parts above it (batch/, java/,
+ * script/).
  * The host knows them only through this table; np_entry_points.cpp, which sees every
  * part, defines it. */
 #ifndef PLUGIN_HOOKS_H
@@ -14,6 +15,9 @@ typedef struct PluginHooks {
     void (*dropStreamOf)(NPP instance);
     /* Calls doit(message) on the Java peer of an instance (Simple_doit). */
     void (*sendToPeer)(JRIEnv *env, jref peer, jref message);
+    /* Cuts the scriptable object of an instance that is destroyed from it and gives up
+     * the plug-in's reference (DropScriptObject). */
+    void (*dropScriptObject)(NPP instance);
 } PluginHooks;
 
 extern const PluginHooks gPluginHooks;

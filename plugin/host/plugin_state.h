@@ -42,7 +42,11 @@ typedef struct PluginGlobals {
      * NPP_GetJavaClass (java/java_bindings.cpp), read by every browser or Java call. */
     NPNetscapeFuncs *navigatorFuncs;  /* browser table, saved by NP_Initialize */
     NPPluginFuncs   *pluginFuncs;     /* plug-in table, saved by NP_GetEntryPoints */
-    JRIEnv          *javaEnv;         /* null: no Java bridge, instances stay inert */
+    JRIEnv          *javaEnv;         /* null: no Java bridge; instances stay inert
+                                         unless scripting is set */
+    int32_t          scripting;       /* no Java bridge, but the browser's scripting
+                                         interface: the page reaches the natives through
+                                         each instance's scriptable object (script/) */
 
     /* Instances and settings (host/instances.cpp): the latest instance's embed parameters
      * and the download directory from "\brenmar.ini". */
@@ -144,6 +148,8 @@ typedef struct InstanceData {
     HWND      hwnd;             /* the subclassed window, or null */
     WNDPROC   previousWndProc;  /* the procedure the subclassing replaced, or null */
     HBRUSH    backgroundBrush;  /* solid brush of backgroundColor made at binding */
+    NPObject *scriptObject;     /* the instance's scriptable object once a script asked for
+                                   it (the plug-in's own reference), or null */
 } InstanceData;
 
 #endif /* PLUGIN_STATE_H */

@@ -284,8 +284,9 @@ extern "C" jref netscape_plugin_Plugin_new(JRIEnv *env, jref clazz)
 
 /* Start-up: the Java bridge or none. */
 
-/* Whether the process runs for a user agent that gets no Java bridge. Cannot fail. */
-static int UserAgentRefusesJava(void)
+/* Whether the process runs for a user agent that gets no Java bridge (and no scripting
+ * object in its place). Cannot fail. */
+int UserAgentRefusesJava(void)
 {
     const char *agent = getenv(USER_AGENT_VARIABLE);
     return agent != NULL && strstr(agent, NO_JAVA_USER_AGENT_MARK) != NULL;

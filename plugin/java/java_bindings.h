@@ -99,6 +99,11 @@ jref  netscape_plugin_Plugin_getWindow(JRIEnv *env, jref self);
 jref  netscape_plugin_Plugin_new(JRIEnv *env, jref clazz);
 }
 
+/* Whether the process runs for a user agent whose name holds NO_JAVA_USER_AGENT_MARK
+ * (environment variable USER_AGENT_VARIABLE): the plug-in then stays inert, with or
+ * without a Java environment. Cannot fail. */
+int UserAgentRefusesJava(void);
+
 /* The Java class handed to the browser (Simple), or null: no Java bridge. */
 jref NPP_GetJavaClass(void);
 

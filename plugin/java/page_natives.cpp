@@ -1,6 +1,8 @@
 /* page_natives.cpp - the native methods of the Java class Simple behind the Batch Download
  * Window's two buttons: saveString fills the queue, getIt starts the batch; getString,
- * printToStdout and tricky serve the class's other callers. */
+ * printToStdout and tricky serve the class's other callers. Each native hands the Java
+ * string's characters to its procedure (PageSaveString ...), which the scriptable object
+ * of a browser without Java calls too: one body, whichever bridge the page used. */
 #include "page_natives.h"
 
 #include <string.h>
@@ -25,6 +27,15 @@ static NPP PeerInstance(JRIEnv *env, jref self)
     return (NPP)(intptr_t)netscape_plugin_Plugin_getPeer(env, self);
 }
 
+/* The caller's instance: the scriptable object's own, or the Java peer's, asked only
+ * when a report needs it (as the natives always did). */
+static NPP CallerInstance(const NativeCaller *caller)
+{
+    if (caller->instance != NULL)
+        return caller->instance;
+    return PeerInstance(caller->env, caller->self);
+}
+
 /* The characters of a Java string (UTF-8), or null. */
 static const char *StringChars(JRIEnv *env, jref string)
 {
@@ -39,7 +50,7 @@ static const char *StringChars(JRIEnv *env, jref string)
  * ("Nothing to add..." for 0) and kept. Any other index appends the URL to the queue file
  * unless a line there equals it, and counts it; a URL the queue cannot hold or a queue
  * that cannot be written is reported and not counted; a null URL is ignored. */
-extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint index)
+void PageSaveString(const NativeCaller *caller, const char *url, int32_t index)
 {
     if (index == 0) {
         gPlugin.queueCount = 0;           /* queueCount as the files added, from here */
@@ -48,52 +59,63 @@ extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint 
     }
     if (index == -1) {
         ForgetQueueIndex();               /* the press is over: its index is freed */
-        NPP instance = PeerInstance(env, self);
+        NPP instance = CallerInstance(caller);
         if (gPlugin.queueCount != 0)      /* the files this press added */
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ADDED, gPlugin.queueCount);
         else
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NOTHING);
         return;
     }
-    const char *text = StringChars(env, url);
-    if (text == NULL)
+    if (url == NULL)
         return;
-    switch (AppendToQueue(text)) {
+    switch (AppendToQueue(url)) {
     case QUEUE_ADD_ADDED:
         gPlugin.queueCount++;             /* one more file added */
         break;
     case QUEUE_ADD_REFUSED:
-        ReportStatus(PeerInstance(env, self), REPORT_SHOW | REPORT_SEND, MSG_NOT_QUEUED, text);
+        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND, MSG_NOT_QUEUED, url);
         break;
     case QUEUE_ADD_FAILED:
-        ReportStatus(PeerInstance(env, self), REPORT_SHOW | REPORT_SEND, MSG_QUEUE_FAILED, text);
+        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND, MSG_QUEUE_FAILED, url);
         break;
     default:
         break;                            /* already queued: shows only in the count */
     }
 }
 
-/* Starts the batch download on the receiving object's instance with startingBatch set
- * around StartBatch, then handles a stream end that arrived meanwhile. Returns 1 always;
+/* The string is looked at only for an appending index, as the press's first and last
+ * calls carry none. */
+extern "C" void native_Simple_saveString(JRIEnv *env, jref self, jref url, jint index)
+{
+    const NativeCaller caller = { env, self, NULL };
+    const char *text = index == 0 || index == -1 ? NULL : StringChars(env, url);
+    PageSaveString(&caller, text, index);
+}
+
+/* Starts the batch download on the caller's instance with startingBatch set around
+ * StartBatch, then handles a stream end that arrived meanwhile. Returns 1 always;
  * StartBatch reports its own failures. */
-extern "C" jint native_Simple_getIt(JRIEnv *env, jref self)
+int32_t PageGetIt(const NativeCaller *caller)
 {
     gPlugin.startingBatch = 1;
-    StartBatch(PeerInstance(env, self));
+    StartBatch(CallerInstance(caller));
     gPlugin.startingBatch = 0;
     RunDeferredStreamEnd();
     return 1;
 }
 
+extern "C" jint native_Simple_getIt(JRIEnv *env, jref self)
+{
+    const NativeCaller caller = { env, self, NULL };
+    return PageGetIt(&caller);
+}
+
 /* Reads the next line of the listing copy (opened at the first call, in pieces of at most
  * NATIVE_LINE_BYTES - 1 characters). Returns 1 while a line was read; at the end
  * closes the listing and returns 0, so the next call starts again at the first line.
- * Returns 0 when the listing copy cannot be opened. The argument is not used. */
-extern "C" jbool native_Simple_getString(JRIEnv *env, jref self, jref s)
+ * Returns 0 when the listing copy cannot be opened. */
+int PageGetString(void)
 {
-    (void)env;
-    (void)self;
-    (void)s;
     if (gPlugin.listingReader == NULL) {
         char path[QUEUE_PATH_BYTES];
         if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, path,
@@ -113,16 +135,29 @@ extern "C" jbool native_Simple_getString(JRIEnv *env, jref self, jref s)
     return 0;
 }
 
+/* The argument is not used. */
+extern "C" jbool native_Simple_getString(JRIEnv *env, jref self, jref s)
+{
+    (void)env;
+    (void)self;
+    (void)s;
+    return (jbool)PageGetString();
+}
+
 /* Writes the text's characters to standard output exactly as they are (no line end, no
  * format directives) and flushes them. A null text writes nothing. */
+void PagePrintToStdout(const char *text)
+{
+    if (text == NULL)
+        return;
+    fputs(text, stdout);
+    fflush(stdout);
+}
+
 extern "C" void native_Simple_printToStdout(JRIEnv *env, jref self, jref text)
 {
     (void)self;
-    const char *chars = StringChars(env, text);
-    if (chars == NULL)
-        return;
-    fputs(chars, stdout);
-    fflush(stdout);
+    PagePrintToStdout(StringChars(env, text));
 }
 
 /* Does nothing. */

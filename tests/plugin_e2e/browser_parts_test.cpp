@@ -155,6 +155,10 @@ TEST(BrowserOptions, ReadsTheCommandLine)
         {{"--np-version", "0x0109", "u"}, true, ""},
         {{"--np-version", "0x10000", "u"}, false, "--np-version"},
         {{"--natives", "java", "u"}, false, "--natives"},
+        {{"--browser", "today", "u"}, true, ""},
+        {{"--browser", "navigator", "u"}, true, ""},
+        {{"--browser", "other", "u"}, false, "--browser needs navigator or today"},
+        {{"--browser"}, false, "missing value"},
         {{"--time-limit", "0", "u"}, false, "--time-limit"},
         {{"--piece", "0", "u"}, false, "--piece"},
         {{"--add"}, false, "a URL is required"},
@@ -180,6 +184,24 @@ TEST(BrowserOptions, ReadsTheCommandLine)
     EXPECT_EQ(0x0108, o.npVersion);
     EXPECT_EQ(NATIVES_STUBS, o.natives);
     EXPECT_EQ("http://h/", o.url);
+    EXPECT_EQ(BROWSER_NAVIGATOR, o.personality);
+
+    /* The personality sets the version word unless it is given. */
+    struct Personality {
+        std::vector<const char *> args;
+        BrowserPersonality personality;
+        uint16_t version;
+    } personalities[] = {
+        {{"p", "u"}, BROWSER_NAVIGATOR, 0x0009},
+        {{"p", "--browser", "today", "u"}, BROWSER_TODAY, 0x001D},
+        {{"p", "--np-version", "0x000E", "--browser", "today", "u"}, BROWSER_TODAY, 0x000E},
+        {{"p", "--browser", "navigator", "u"}, BROWSER_NAVIGATOR, 0x0009},
+    };
+    for (const Personality &p : personalities) {
+        ASSERT_TRUE(ParseBrowserOptions((int)p.args.size(), p.args.data(), &o, &error)) << error;
+        EXPECT_EQ(p.personality, o.personality) << p.args.size();
+        EXPECT_EQ(p.version, o.npVersion) << p.args.size();
+    }
 }
 
 /* Totals driven across the 31- and 32-bit boundaries by pieces as NPP_Write takes them:

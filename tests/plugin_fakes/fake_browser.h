@@ -1,6 +1,8 @@
 /* fake_browser.h - an in-memory browser for the plug-in's tests: a browser function table
- * whose members record every call, answer from settable values and fail on demand. One
- * fake at a time is current (the table's functions carry no context). */
+ * whose members record every call, answer from settable values and fail on demand, and
+ * the scripting interface of later browsers (identifiers, objects with reference counts,
+ * variants, exceptions) for the plug-in's scriptable object. One fake at a time is
+ * current (the table's functions carry no context). */
 #ifndef FAKE_BROWSER_H
 #define FAKE_BROWSER_H
 
@@ -20,6 +22,7 @@ enum FakeBrowserOp {
     FAKE_NPN_MEMFREE,
     FAKE_NPN_GETJAVAENV,
     FAKE_NPN_GETJAVAPEER,
+    FAKE_NPN_SCRIPT,         /* a member of the scripting interface (member: its name) */
     FAKE_NPN_OTHER,          /* any member the plug-in should never call */
     FAKE_NPN_OP_COUNT
 };
@@ -29,7 +32,7 @@ const char *FakeBrowserOpName(FakeBrowserOp op);
 /* One recorded call; only the fields of its operation are filled. */
 struct FakeBrowserCall {
     FakeBrowserOp op = FAKE_NPN_OTHER;
-    std::string   member;              /* FAKE_NPN_OTHER: the member's name */
+    std::string   member;              /* FAKE_NPN_SCRIPT, FAKE_NPN_OTHER: the member's name */
     NPP           instance = nullptr;
     std::string   url;                 /* GETURL */
     bool          targetNull = true;   /* GETURL, NEWSTREAM: window name was null */
@@ -92,6 +95,39 @@ public:
 
     static FakeBrowser *Current();
 
+    /* The scripting interface. The table offers it in full (its size covers construct);
+     * a test makes the browser older with SetVersion and shorter with funcs.size. */
+    NPIdentifier StringId(const std::string &name);     /* the same name: the same id */
+    NPIdentifier IntId(int32_t number);
+    /* A string argument as a script passes it: the bytes with their count, no NUL after
+     * them (guard bytes follow, so a reader past the count reads something else). */
+    NPVariant Text(const std::string &bytes);
+    static NPVariant Number(double value);
+    static NPVariant Int(int32_t value);
+    static NPVariant Null();
+    static NPVariant Void();
+    static NPVariant Bool(bool value);
+    static NPVariant ObjectValue(NPObject *object);
+    /* A bare object of the browser's own (no class procedures), one reference. */
+    NPObject *BrowserObject();
+
+    /* Objects made by createobject and not yet deallocated, and their counts. */
+    size_t LiveObjects() const { return liveObjects_.size(); }
+    bool IsLive(NPObject *object) const { return liveObjects_.count(object) != 0; }
+    /* Messages given to setexception, in order. */
+    std::vector<std::string> exceptions;
+    /* Releases one reference as the browser does (the class's deallocate at 0). */
+    void ReleaseObject(NPObject *object);
+    /* Used by the table's functions. */
+    NPObject *CreateObject(NPP instance, NPClass *objectClass);
+    NPObject *RetainObject(NPObject *object);
+    struct Identifier {
+        bool        isString;
+        std::string name;
+        int32_t     number;
+    };
+    const Identifier *IdentifierOf(NPIdentifier id) const;
+
     /* Used by the table's functions. */
     bool ShouldFail(FakeBrowserOp op);
     void Record(const FakeBrowserCall &call) { calls.push_back(call); }
@@ -102,6 +138,9 @@ private:
     int failAfter_[FAKE_NPN_OP_COUNT];
     int seen_[FAKE_NPN_OP_COUNT];
     std::set<void *> liveBlocks_;
+    std::deque<Identifier> identifiers_;    /* NPIdentifier: the address of one of these */
+    std::deque<std::string> texts_;         /* bytes of Text() arguments, with guards */
+    std::set<NPObject *> liveObjects_;
 };
 
 #endif /* FAKE_BROWSER_H */
