@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+
+#include "command_line.h"
 
 #define MAX_TIME_LIMIT   86400      /* one day */
 #define MIN_PIECE_BYTES  1
@@ -67,12 +70,22 @@ static bool ParseTicks(const std::string &text, BrowserOptions *opts)
     return !opts->ticks.empty();
 }
 
+/* One word of a closed set into *value; false when the word is none of them. */
+template <typename T>
+static bool ParseChoice(const std::string &word, const std::map<std::string, T> &choices, T *value)
+{
+    auto found = choices.find(word);
+    if (found == choices.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
 bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts, std::string *error)
 {
     *opts = BrowserOptions();
     opts->personality = BROWSER_NAVIGATOR;
     opts->npVersion = BROWSER_DEFAULT_NP_VERSION;
-    bool versionGiven = false;
     opts->noJava = false;
     opts->natives = NATIVES_AUTO;
     opts->tickAll = false;
@@ -81,90 +94,89 @@ bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts
     opts->stay = false;
     opts->timeLimit = BROWSER_DEFAULT_TIME_LIMIT;
     opts->pieceBytes = DEFAULT_PIECE_BYTES;
-    error->clear();
 
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        const char *value = (i + 1 < argc) ? argv[i + 1] : nullptr;
-        unsigned long n = 0;
-        if (arg == "--help" || arg == "-h")
-            return false;
-        if (arg == "--no-java") { opts->noJava = true; continue; }
-        if (arg == "--add") { opts->add = true; continue; }
-        if (arg == "--download") { opts->download = true; continue; }
-        if (arg == "--stay") { opts->stay = true; continue; }
-        if (arg.compare(0, 2, "--") != 0) {
-            if (!opts->url.empty()) {
-                *error = arg + ": only one URL may be given";
-                return false;
-            }
-            opts->url = arg;
-            continue;
-        }
-        if (value == nullptr) {
-            *error = arg + ": unknown option or missing value";
-            return false;
-        }
-        if (arg == "--plugins") {
-            opts->pluginsDir = value;
-        } else if (arg == "--cache") {
-            opts->cacheDir = value;
-        } else if (arg == "--save-page") {
-            opts->savePage = value;
-        } else if (arg == "--screenshot") {
-            opts->screenshot = value;
-        } else if (arg == "--np-version") {
-            if (!ParseNumber(value, 0xFFFF, &n)) {
-                *error = "--np-version needs a number from 0 to 0xFFFF";
-                return false;
-            }
-            opts->npVersion = (uint16_t)n;
-            versionGiven = true;
-        } else if (arg == "--browser") {
-            std::string v = value;
-            if (v == "navigator") opts->personality = BROWSER_NAVIGATOR;
-            else if (v == "today") opts->personality = BROWSER_TODAY;
-            else {
-                *error = "--browser needs navigator or today";
-                return false;
-            }
-        } else if (arg == "--natives") {
-            std::string v = value;
-            if (v == "auto") opts->natives = NATIVES_AUTO;
-            else if (v == "registered") opts->natives = NATIVES_REGISTERED;
-            else if (v == "stubs") opts->natives = NATIVES_STUBS;
-            else {
-                *error = "--natives needs auto, registered or stubs";
-                return false;
-            }
-        } else if (arg == "--tick") {
-            if (!ParseTicks(value, opts)) {
-                *error = "--tick needs all or box numbers from 1, separated by commas";
-                return false;
-            }
-        } else if (arg == "--time-limit") {
-            if (!ParseNumber(value, MAX_TIME_LIMIT, &n) || n == 0) {
-                *error = "--time-limit needs a number of seconds from 1 to 86400";
-                return false;
-            }
-            opts->timeLimit = (unsigned)n;
-        } else if (arg == "--piece") {
-            if (!ParseNumber(value, MAX_PIECE_BYTES, &n) || n < MIN_PIECE_BYTES) {
-                *error = "--piece needs a number of bytes from 1 to 1048576";
-                return false;
-            }
-            opts->pieceBytes = (unsigned)n;
-        } else {
-            *error = arg + ": unknown option";
+    /* CLI11 reads the words; the values are checked here, with the messages of the usage. */
+    CLI::App app("plugin_browser", "plugin_browser");
+    bool help = false;
+    std::string npVersion, browser, natives, timeLimit, piece;
+    std::vector<std::string> ticks, rest;
+    PrepareHostCommandLine(&app, &help);
+    app.add_option("--plugins", opts->pluginsDir);
+    app.add_option("--cache", opts->cacheDir);
+    app.add_option("--save-page", opts->savePage);
+    app.add_option("--screenshot", opts->screenshot);
+    app.add_option("--np-version", npVersion);
+    app.add_option("--browser", browser);
+    app.add_option("--natives", natives);
+    app.add_option("--tick", ticks)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--time-limit", timeLimit);
+    app.add_option("--piece", piece);
+    app.add_flag("--no-java", opts->noJava);
+    app.add_flag("--add", opts->add);
+    app.add_flag("--download", opts->download);
+    app.add_flag("--stay", opts->stay);
+    if (!RunHostCommandLine(&app, argc, argv, &rest, error) || help)
+        return false;
+
+    /* The words no option took: the one URL, or an unknown option. */
+    for (const std::string &word : rest) {
+        if (LooksLikeOption(word)) {
+            *error = word + ": unknown option";
             return false;
         }
-        i++;
+        if (!opts->url.empty()) {
+            *error = word + ": only one URL may be given";
+            return false;
+        }
+        opts->url = word;
+    }
+
+    unsigned long n = 0;
+    if (app.count("--browser") > 0 &&
+        !ParseChoice(browser, std::map<std::string, BrowserPersonality>{{"navigator", BROWSER_NAVIGATOR}, {"today", BROWSER_TODAY}},
+                     &opts->personality)) {
+        *error = "--browser needs navigator or today";
+        return false;
+    }
+    if (opts->personality == BROWSER_TODAY)
+        opts->npVersion = BROWSER_TODAY_NP_VERSION;
+    if (app.count("--np-version") > 0) {
+        if (!ParseNumber(npVersion.c_str(), 0xFFFF, &n)) {
+            *error = "--np-version needs a number from 0 to 0xFFFF";
+            return false;
+        }
+        opts->npVersion = (uint16_t)n;
+    }
+    if (app.count("--natives") > 0 &&
+        !ParseChoice(natives, std::map<std::string, NativesPath>{{"auto", NATIVES_AUTO}, {"registered", NATIVES_REGISTERED},
+                                                                {"stubs", NATIVES_STUBS}},
+                     &opts->natives)) {
+        *error = "--natives needs auto, registered or stubs";
+        return false;
+    }
+    for (const std::string &tick : ticks) {
+        if (!ParseTicks(tick, opts)) {
+            *error = "--tick needs all or box numbers from 1, separated by commas";
+            return false;
+        }
+    }
+    if (app.count("--time-limit") > 0) {
+        if (!ParseNumber(timeLimit.c_str(), MAX_TIME_LIMIT, &n) || n == 0) {
+            *error = "--time-limit needs a number of seconds from 1 to 86400";
+            return false;
+        }
+        opts->timeLimit = (unsigned)n;
+    }
+    if (app.count("--piece") > 0) {
+        if (!ParseNumber(piece.c_str(), MAX_PIECE_BYTES, &n) || n < MIN_PIECE_BYTES) {
+            *error = "--piece needs a number of bytes from 1 to 1048576";
+            return false;
+        }
+        opts->pieceBytes = (unsigned)n;
     }
     if (opts->url.empty()) {
         *error = "a URL is required";
         return false;
     }
-    if (opts->personality == BROWSER_TODAY && !versionGiven)
-        opts->npVersion = BROWSER_TODAY_NP_VERSION;
     return true;
 }

@@ -165,6 +165,9 @@ TEST(BrowserOptions, ReadsTheCommandLine)
         {{"u", "v"}, false, "only one URL"},
         {{"--plugins"}, false, "missing value"},
         {{"--bogus", "x", "u"}, false, "unknown option"},
+        {{"--tick", "1", "--tick", "3", "u"}, true, ""},
+        {{"u", "--bogus"}, false, "--bogus: unknown option"},
+        {{"--tick", "1", "2", "u"}, false, "only one URL"},
     };
     for (const Row &r : rows) {
         std::vector<const char *> argv = {"plugin_browser"};
