@@ -9,6 +9,7 @@
 #include "java_bindings.h"
 #include "plugin_hooks.h"
 #include "queue.h"
+#include "queue_append.h"
 #include "streams.h"
 
 const PluginHooks gPluginHooks = {

@@ -306,8 +306,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save)
     if (instance == NULL)
         return NPERR_INVALID_INSTANCE_ERROR;
     gPluginHooks.dropStreamOf(instance);
-    if (instance == gPlugin.batchInstance && BatchIsFetching())
-        gPluginHooks.abandonBatch();
+    gPluginHooks.abandonBatch(instance);
     InstanceData *data = (InstanceData *)instance->pdata;
     if (data != NULL) {
         UnbindWindow(data);

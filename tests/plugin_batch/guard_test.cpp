@@ -113,18 +113,21 @@ TEST_F(BatchGuard, RefusedRequestMovesOn)
 }
 
 /* A report longer than the status line is cut to 299 characters; nothing after statusText
- * in the plug-in's state is touched. */
+ * in the plug-in's state is touched, and the batch still awaits its own stream. */
 TEST_F(BatchGuard, LongReportIsCutToTheStatusLine)
 {
     StartListBatch();
-    NPP batchBefore = gPlugin.batchInstance;
-    int32_t awaitingBefore = gPlugin.awaitingStream;
+    int32_t filesBefore = gPlugin.filesRequested;     /* the fields right after statusText */
+    int32_t countBefore = gPlugin.queueCount;
     NPP other = NewInstance();
     DeliverStream(other, "http://h/" + std::string(1000, 'q') + ".tvn", "x\n");
     std::string expected = "Sorry - a batch download is running.  Not taken: http://h/" +
                            std::string(1000, 'q');
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), gPlugin.statusText);
-    EXPECT_EQ(batchBefore, gPlugin.batchInstance);
-    EXPECT_EQ(awaitingBefore, gPlugin.awaitingStream);
+    EXPECT_EQ(filesBefore, gPlugin.filesRequested);
+    EXPECT_EQ(countBefore, gPlugin.queueCount);
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), ConsoleLines().back());
+    ServeBatch(batch);
+    EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
+    EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));
 }

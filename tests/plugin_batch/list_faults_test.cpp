@@ -147,7 +147,7 @@ TEST_F(ListFaults, EveryEntryReadAsWritten)
         for (const std::string &line : ConsoleLines())
             entries += line.find("skipped") != std::string::npos;
         entries += RequestedUrls().size();
-        int32_t announcedCount = gPlugin.batchTotal;
+        int32_t announcedCount = BatchTotal();
         EXPECT_EQ(entries, (size_t)announcedCount) << c.name;
         EXPECT_TRUE(Sent(std::to_string(entries) + " files/" + std::to_string(gPlugin.bytesReceived) +
                          " bytes were in queue.  No more files to download...")) << c.name;
