@@ -29,8 +29,6 @@ static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
  * running batch in batch/queue.cpp.
  *
  * Grouped by the module that owns the fields. Fields written by more than one module:
- *   javaEnv         java/java_bindings.cpp (NPP_GetJavaClass) only; read everywhere
- *   navigatorFuncs  np_entry_points.cpp (NP_Initialize, NP_Shutdown) only
  *   filesRequested  host/instances.cpp (NPP_New: 0 unless a batch is fetching),
  *                   batch/queue.cpp (the batch's count)
  *   queueCount      host/instances.cpp (NPP_New: 0 unless a batch is fetching),
@@ -40,10 +38,11 @@ static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
  *                   batch/streams.cpp (NPP_Write), batch/queue.cpp (StartBatch: 0 again)
  *   statusText      host/reports.cpp (ShowStatus, ReportStatus), host/instances.cpp (the
  *                   start-up banner), batch/streams.cpp (NPP_URLNotify's notify text)
- * Every other field is written by its own group's module only. */
+ * Every other field has one writer: the module its group below names. */
 typedef struct PluginGlobals {
-    /* Browser and Java binding: set by the entry points (np_entry_points.cpp) and by
-     * NPP_GetJavaClass (java/java_bindings.cpp), read by every browser or Java call. */
+    /* Browser and Java binding: the two tables set by the entry points
+     * (np_entry_points.cpp), javaEnv by NPP_GetJavaClass (java/java_bindings.cpp); read
+     * by every browser or Java call. */
     NPNetscapeFuncs *navigatorFuncs;  /* browser table, saved by NP_Initialize */
     NPPluginFuncs   *pluginFuncs;     /* plug-in table, saved by NP_GetEntryPoints */
     JRIEnv          *javaEnv;         /* null: no Java bridge, instances stay inert */

@@ -349,3 +349,27 @@ TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
     ServeBatch(instance);
     EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls());
 }
+
+/* A batch started from another window while a list still arrives (BATCH DOWNLOAD pressed
+ * meanwhile): the download it requests owns no output, so its bytes never land in the
+ * list's file, and only the list's own end closes that file. */
+TEST_F(ListFaults, DownloadNeverLandsInTheListStillArriving)
+{
+    NPP listWindow = NewInstance();
+    NPStream *list = BeginStream(listWindow, kList);
+    WriteStream(listWindow, list, "http://h/a.zip\n");
+    NPP pageWindow = NewInstance({ { "INWINDOW", "yes" } });
+    StartBatch(pageWindow);
+    ASSERT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls());
+    NPStream *download = BeginStream(pageWindow, "http://h/a.zip");
+    WriteStream(pageWindow, download, "AAAA");
+    EXPECT_EQ("http://h/a.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+    EndStream(pageWindow, download);
+    EXPECT_TRUE(Sent("http://h/a.zip: could not be stored"));
+    EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
+    EXPECT_EQ(1, gPlugin.outputOpen) << "the list's file is still open for it";
+    WriteStream(listWindow, list, "http://h/b.zip\n");
+    EndStream(listWindow, list);
+    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_EQ("http://h/a.zip\nhttp://h/b.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+}
