@@ -8,8 +8,10 @@
  * Promises: an accepted path is the folder followed by one name that never holds a
  * separator, is never "." or "..", never ends in a dot or blank, holds no control character
  * nor any of ":*?\"<>|", names no device and none of the plug-in's own files, so the path
- * never leaves the folder nor opens a device; the name is the last component of the
- * entry's path (before "?" or "#"), its trailing dots and blanks dropped, its "%XX" kept;
+ * never leaves the folder nor opens a device; the name is the text after the entry's last
+ * "/" (after its last "\\" when it holds no "/") when that text, its trailing dots and
+ * blanks dropped, passes these rules and holds no "\\"; else the last component of the
+ * entry's path (before "?" or "#"), its trailing dots and blanks dropped; "%XX" is kept;
  * a name that passes these rules is never refused unless the path does not fit; every
  * path fits its buffer (MAX_PATH at most); a refused path is the empty text. */
 #include "fuzz_support.h"
@@ -38,16 +40,38 @@ bool HoldsForbidden(const std::string &name)
     return false;
 }
 
-/* The name an entry is stored under: the last component of its path (the text before the
- * first "?" or "#"), its trailing dots and blanks dropped. */
+void DropTrailingDotsAndBlanks(std::string *name)
+{
+    while (!name->empty() && (name->back() == '.' || name->back() == ' '))
+        name->pop_back();
+}
+
+/* The text an entry ends in, its trailing dots and blanks dropped, when Windows can store
+ * it as it stands: what follows the last "/" (the last "\\" when there is no "/"; the
+ * whole entry when there is neither). Empty when it cannot be stored so. */
+std::string UsableTailOf(const std::string &entry)
+{
+    size_t slash = entry.find_last_of('/');
+    if (slash == std::string::npos)
+        slash = entry.find_last_of('\\');
+    std::string tail = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    if (tail.find('\\') != std::string::npos)
+        return std::string();
+    DropTrailingDotsAndBlanks(&tail);
+    if (HoldsForbidden(tail) || NamesDevice(tail) || NamesOwnFile(tail))
+        return std::string();
+    return tail;
+}
+
+/* The name of an entry whose tail cannot be stored as it stands: the last component of its
+ * path (the text before the first "?" or "#"), its trailing dots and blanks dropped. */
 std::string NameOf(const std::string &entry, bool *emptyComponent)
 {
     std::string path = entry.substr(0, entry.find_first_of("?#"));
     size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     *emptyComponent = name.empty();
-    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
-        name.pop_back();
+    DropTrailingDotsAndBlanks(&name);
     return name;
 }
 
@@ -102,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     /* The verdict each entry deserves. */
     bool emptyComponent = false;
-    const std::string name = NameOf(entry, &emptyComponent);
+    const std::string tail = UsableTailOf(entry);
+    const std::string name = tail.empty() ? NameOf(entry, &emptyComponent) : tail;
     int expected;
     std::string expectedPath;
     if (emptyComponent) {
@@ -118,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected = LOCAL_NAME_TOO_LONG;
         expectedPath.clear();
     }
-    PROMISE(verdict == expected, "the name is the last component of the path, refused only when unsafe or too long");
+    PROMISE(verdict == expected, "the name is the entry's usable tail or else the last component of its path, refused only when unsafe or too long");
     PROMISE(path == expectedPath, "the path is the folder and that name");
 
     /* The plug-in's own files in the folder: whole or refused. */

@@ -4,11 +4,12 @@
  * to 63 bytes. The buffer is allocated to exactly that size.
  * Promises: every entry of the list is returned, in order, and then the end: a line ends at
  * LF, CR LF or CR alone, a UTF-8 byte-order mark at the start is no part of the first
- * line, every other byte (NUL and Ctrl-Z included) belongs to its line; each entry comes
- * back as the list wrote it, cut only where the reader says so (tooLong past the buffer,
- * hasNul at a NUL), never longer than its buffer; "<" anywhere in a line is flagged; the
- * end stays the end; reading again after a rewind gives the same entries. A buffer below
- * two bytes reads nothing. */
+ * line, the first Ctrl-Z ends the text (nothing after it is read), every other byte (NUL
+ * included) belongs to its line; each entry comes back as the list wrote it, cut only
+ * where the reader says so (tooLong past the buffer, hasNul at a NUL), never longer than
+ * its buffer; "<" anywhere in a line is flagged; the end stays the end; reading again
+ * after a rewind gives the same entries. A buffer below two bytes reads nothing.
+ * TrimEntry on an entry drops exactly the blanks and tabs at its two ends. */
 #include "fuzz_support.h"
 
 #include <string.h>
@@ -30,6 +31,7 @@ std::vector<Entry> EntriesOf(const std::string &file)
     std::string bytes = file;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         bytes.erase(0, 3);
+    bytes = bytes.substr(0, bytes.find('\x1A')); /* a Ctrl-Z ends the text */
     std::vector<Entry> entries;
     std::string line;
     bool open = false; /* a line has begun */
@@ -121,6 +123,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         PROMISE(!read.line.hasNul == !nul, "hasNul says exactly that the line holds a NUL");
         PROMISE(!read.line.hasLessThan == (whole.find('<') == std::string::npos),
                 "a \"<\" anywhere in the line is flagged");
+        std::string trimmed = read.text;
+        trimmed.push_back('\0');
+        const size_t trimmedLength = TrimEntry(&trimmed[0]);
+        const size_t head = read.text.find_first_not_of(" \t");
+        const std::string expected = head == std::string::npos
+                                         ? std::string()
+                                         : read.text.substr(head, read.text.find_last_not_of(" \t") - head + 1);
+        PROMISE(trimmedLength == expected.size() && trimmed.compare(0, trimmedLength + 1, expected + '\0') == 0,
+                "TrimEntry drops exactly the blanks and tabs at the two ends");
         PROMISE(second[i].text == read.text && second[i].line.tooLong == read.line.tooLong &&
                     second[i].line.hasNul == read.line.hasNul &&
                     second[i].line.hasLessThan == read.line.hasLessThan,

@@ -1,5 +1,10 @@
 /* local_name.cpp - turns a URL or name into a path inside the download directory, refusing
- * every name that could lead elsewhere or open a device. */
+ * every name that could lead elsewhere or open a device.
+ *
+ * The name of an entry is the text after its last "/" (a script's "get.php?file=pub/a.zip"
+ * is stored as A.ZIP) whenever that is a name Windows can store as it stands. When it is
+ * not ("get.php?id=1", "report.pdf?sig=..." hold a "?"), the name is the last component of
+ * the URL's path, query and fragment left out (GET.PHP, REPORT.PDF). */
 #include "local_name.h"
 
 #include <limits.h>
@@ -22,16 +27,29 @@ static char UpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
-/* The file part of a URL or name: the text between the last "/" or "\\" of its path and
- * the end of the path. The path ends at the first "?" (the query) or "#" (the fragment):
- * neither is part of the file's name, and a "/" inside them names nothing. Trailing dots
- * and blanks are not part of it either: Windows drops them when it stores the file, in
- * the same folder. Cannot fail. */
+/* A piece of the caller's text: the name a file is stored under. */
 typedef struct FileSpan {
     const char *start;
     size_t      length;
 } FileSpan;
 
+/* The text an entry ends in: what follows its last "/"; in an entry without one, what
+ * follows its last "\\"; the whole entry when it holds neither. Cannot fail. */
+static FileSpan EntryTail(const char *name)
+{
+    const char *slash = strrchr(name, '/');
+    if (slash == NULL)
+        slash = strrchr(name, '\\');
+    const char *start = slash != NULL ? slash + 1 : name;
+    FileSpan tail = { start, strlen(start) };
+    return tail;
+}
+
+/* The file part of a URL or name: the text between the last "/" or "\\" of its path and
+ * the end of the path. The path ends at the first "?" (the query) or "#" (the fragment):
+ * neither is part of the path's last component. Trailing dots and blanks are not part of
+ * the name either (CheckFilePart drops them): Windows drops them when it stores the file,
+ * in the same folder. Cannot fail. */
 static FileSpan FilePart(const char *name)
 {
     size_t pathLength = strcspn(name, "?#");
@@ -117,8 +135,21 @@ static int CheckFilePart(FileSpan *part)
     return LOCAL_NAME_OK;
 }
 
-/* Composes dir (the download directory, ending in "\\") followed by the file part of name
- * (see FilePart; "%XX" escapes are kept as they stand) in output. Returns LOCAL_NAME_OK, or
+/* Chooses the stored name of an entry into *part and returns its verdict (CheckFilePart):
+ * the entry's tail (EntryTail) when it is a name Windows can store as it stands (no "\\"
+ * in it: a separator; nor anything CheckFilePart refuses); otherwise the file part of its
+ * path (FilePart). Cannot fail. */
+static int ChooseFilePart(const char *name, FileSpan *part)
+{
+    *part = EntryTail(name);
+    if (memchr(part->start, '\\', part->length) == NULL && CheckFilePart(part) == LOCAL_NAME_OK)
+        return LOCAL_NAME_OK;
+    *part = FilePart(name);
+    return CheckFilePart(part);
+}
+
+/* Composes dir (the download directory, ending in "\\") followed by the stored name of
+ * name (see ChooseFilePart; "%XX" escapes are kept as they stand) in output. Returns LOCAL_NAME_OK, or
  * LOCAL_NAME_EMPTY with output holding the download directory itself (an empty entry, a
  * path ending in "/"). On LOCAL_NAME_UNSAFE and LOCAL_NAME_TOO_LONG output is the empty
  * text, so nothing can be opened through it. */
@@ -127,8 +158,8 @@ int ComposeLocalPath(const char *dir, const char *name, char *output, size_t out
     if (output == NULL || outputBytes == 0)
         return LOCAL_NAME_TOO_LONG;
     output[0] = '\0';
-    FileSpan part = FilePart(name != NULL ? name : "");
-    int verdict = CheckFilePart(&part);
+    FileSpan part;
+    int verdict = ChooseFilePart(name != NULL ? name : "", &part);
     if (verdict == LOCAL_NAME_UNSAFE)
         return verdict;
     if (part.length > (size_t)INT_MAX)
@@ -142,7 +173,7 @@ int ComposeLocalPath(const char *dir, const char *name, char *output, size_t out
     return verdict;
 }
 
-/* dir followed by the last path component of name. A name that is not safe (see
+/* dir followed by the stored name of name (see ChooseFilePart). A name that is not safe (see
  * CheckFilePart; the plug-in's own files are composed by ComposeDirFilePath), or
  * a path that does not fit, gives the empty text. Cannot fail. */
 void MakeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes)

@@ -29,7 +29,10 @@
  *               it. Every other stream is refused (streams.cpp), so a new document never
  *               lands in a download and a download never lands in the queue file. The
  *               stream's end (NPP_DestroyStream -> AdvanceQueue -> FetchNextEntry) moves
- *               to FETCHING k+1... or DONE. StartBatch is refused here. NPP_Destroy of
+ *               to FETCHING k+1... or DONE. Each file stored is noted in sRun.stored
+ *               (NoteStoredDownload), so that a later entry of the same local name is
+ *               told apart from a file that was there before the batch; the notes go
+ *               when the batch ends or stops. StartBatch is refused here. NPP_Destroy of
  *               sRun.instance -> AbandonBatch -> IDLE, the queue file kept so that a later
  *               start picks it up where it stopped.
  *
@@ -52,6 +55,7 @@
 #include "local_name.h"
 #include "reports.h"
 #include "streams.h"
+#include "url_set.h"
 
 /* What the runner keeps of the batch besides its fields in gPlugin; read and written only
  * here. */
@@ -59,6 +63,9 @@ typedef struct BatchRun {
     NPP     instance;        /* the instance whose requests the fetching batch awaits */
     int32_t awaitingStream;  /* a request is out; its stream has not begun */
     int32_t total;           /* the number N announced for the batch begun last */
+    UrlSet  stored;          /* the local paths (upper-cased) of the files the running
+                                batch stored, each with its entry's URL: such a file is
+                                no file that "already exists" */
 } BatchRun;
 
 static BatchRun sRun;
@@ -157,6 +164,7 @@ int32_t BatchTotal(void)
 static int BeginBatch(NPP instance, const char *missingQueueText, char *line, size_t lineBytes)
 {
     gPlugin.queueCount = 0;               /* queueCount as the entries counted, from here */
+    UrlSetClear(&sRun.stored);            /* nothing stored by this batch yet */
     if (gPlugin.queueReader != NULL) {    /* left by a batch that ended early */
         fclose(gPlugin.queueReader);
         gPlugin.queueReader = NULL;
@@ -211,6 +219,26 @@ static int PathExists(const char *path)
     return gFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+/* Returns the URL of the entry that this batch stored under path (letter case aside, as
+ * the file system compares names), or null when it stored nothing there. */
+static const char *StoredByThisBatch(const char *path)
+{
+    char key[LOCAL_PATH_BYTES];
+    lstrcpynA(key, path, sizeof key);
+    CharUpperBuffA(key, (DWORD)strlen(key));
+    return UrlSetValueOf(&sRun.stored, key);
+}
+
+void NoteStoredDownload(const char *path, const char *url)
+{
+    if (path == NULL || path[0] == '\0' || !BatchIsFetching())
+        return;
+    char key[LOCAL_PATH_BYTES];
+    lstrcpynA(key, path, sizeof key);
+    CharUpperBuffA(key, (DWORD)strlen(key));
+    UrlSetAddWithValue(&sRun.stored, key, url != NULL ? url : "");
+}
+
 /* End of the queue: reports the totals on the status line and console, closes and deletes
  * the queue file and leaves the batch done (filesRequested one past the last entry). */
 static void EndOfQueue(NPP instance)
@@ -223,11 +251,15 @@ static void EndOfQueue(NPP instance)
     gPlugin.filesRequested++;
     sRun.instance = NULL;
     sRun.awaitingStream = 0;
+    UrlSetClear(&sRun.stored);
 }
 
 /* Reports why entry (the queue line just read, as read gave it) is skipped, or returns 0
  * when it is to be requested. Every skipped entry is reported on the status line and
- * console. */
+ * console. An entry whose local file this batch stored for an earlier entry is named with
+ * that entry's URL (or as listed twice, for the same URL), and logged: "already exists"
+ * would be false, since the file there is not one from before the batch, and this entry
+ * was never fetched. */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
     if (read->tooLong) {
@@ -250,7 +282,15 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         return 1;
     }
     if (PathExists(path)) {     /* an empty name is the download folder itself */
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
+        const char *earlier = StoredByThisBatch(path);
+        if (earlier != NULL && strcmp(earlier, entry) == 0)
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_LISTED_TWICE,
+                         entry, path);
+        else if (earlier != NULL)
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TAKEN,
+                         entry, earlier, path);
+        else
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
         return 1;
     }
     return 0;
@@ -272,6 +312,7 @@ static void FetchNextEntry(NPP instance)
         }
         if (gPlugin.lineBuffer[0] == '*')
             continue;                       /* header lines are not entries */
+        TrimEntry(gPlugin.lineBuffer);      /* blanks and tabs around it are no part of it */
         gPlugin.filesRequested++;
         if (SkipEntry(instance, gPlugin.lineBuffer, &line))
             continue;
@@ -335,5 +376,6 @@ void AbandonBatch(NPP instance)
     gPlugin.filesRequested = 0;
     sRun.instance = NULL;
     DropRequestedUrl();
+    UrlSetClear(&sRun.stored);
     LogActivity("Batch download stopped: its window was closed");
 }

@@ -13,6 +13,8 @@
 #define MSG_UPGRADE          "Plugin is vs %s; server is using vs %03.1f.  Pls upgrade your plugin."
 #define MSG_SELECTED         "You have selected %d files for downloading..."
 #define MSG_EXISTS           "%s already exists..."
+#define MSG_NAME_TAKEN       "%s not fetched: %s, fetched earlier in this batch, has the same local name %s..."
+#define MSG_LISTED_TWICE     "%s is listed twice in this batch - fetched once, as %s..."
 /* The byte total is 64-bit: "%d files/%" PRId64 " bytes ..." reads as the text below. */
 #define MSG_END_OF_QUEUE     "%d files/%" PRId64 " bytes were in queue.  No more files to download..."
 #define MSG_INTO_GETIT       "Into getIt2()"
@@ -39,6 +41,12 @@ int32_t BatchTotal(void);
  * (urlBytes bytes, cut to fit), ends the wait and returns 1. Returns 0 with url untouched
  * for any other stream (none awaited, another instance, no batch fetching). */
 int TakeRequestedUrl(NPP instance, char *url, size_t urlBytes);
+
+/* Notes that the running batch stored the download of url under path, so that a later
+ * entry with the same local name is reported as such, not as a file that already
+ * existed. Nothing when no batch is fetching; a note that finds no memory is dropped (the
+ * later entry then reads "already exists"). Cannot fail. */
+void NoteStoredDownload(const char *path, const char *url);
 
 /* Returns the version number of a queue header line (0 when it has none). Pure. */
 double ReadHeaderVersion(const char *line);

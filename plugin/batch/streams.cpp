@@ -267,7 +267,9 @@ static void OpenOutputFile(NPP instance, StreamRecord *record, int32_t kind,
 /* Opens the stream's output file, once per stream: the plug-in's own call from
  * NPP_NewStream opens it; the browser's call at the end of the stream (with its cache
  * file's path, recognised by "\CACHE\" in any letter case, or finding the output open)
- * opens nothing. A stream without a record (refused, or never announced) opens nothing.
+ * opens nothing. A stream without a record opens nothing: refused, never announced, or
+ * ended already (a browser's late call: an output opened then would belong to no stream,
+ * and every later list would be refused as still arriving).
  * While another stream's output is open, nothing is opened either. */
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
 {
@@ -297,7 +299,7 @@ static void FinishDownload(NPP instance, StreamRecord *record, NPReason reason, 
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
     if (reason == NPRES_DONE && stored &&
         gFileCalls.moveFileEx(tempPath, record->downloadPath, MOVEFILE_REPLACE_EXISTING)) {
-        /* stored under its own name */
+        NoteStoredDownload(record->downloadPath, record->downloadUrl);
     } else {
         if (owned && tempPath[0] != '\0')
             gFileCalls.deleteFile(tempPath);
@@ -350,7 +352,10 @@ static void DropIncompleteList(NPP instance, const StreamRecord *record, NPReaso
     ComposeDirFilePath(gPlugin.downloadDir, fileName, path, sizeof path);
     if (opened && path[0] != '\0')
         gFileCalls.deleteFile(path);
-    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
+    /* Without an instance (its window is gone) the status line changes for the windows
+     * still open, and the log keeps it. */
+    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG
+                                          : REPORT_SHOW | REPORT_LOG;
     if (reason != NPRES_DONE)
         ReportStatus(instance, channels, MSG_LIST_CUT, record->url, what);
     else
@@ -378,13 +383,38 @@ static void EndStream(NPP instance, StreamRecord *record, NPReason reason)
         AdvanceQueue(instance);
 }
 
+/* Forgets the stream ends held for instance, which is going: run once getIt is over,
+ * they would begin a batch or build a page for an instance that no longer exists. A
+ * record that still owns the open output stays for what drops that output. */
+static void ForgetHeldEndsOf(NPP instance)
+{
+    StreamRecord **link = &sHeldFirst;
+    sHeldLast = NULL;
+    while (*link != NULL) {
+        StreamRecord *record = *link;
+        if (record->heldInstance != instance) {
+            sHeldLast = record;
+            link = &record->nextHeld;
+            continue;
+        }
+        *link = record->nextHeld;
+        record->endHeld = 0;
+        record->nextHeld = NULL;
+        if (record != sOutputOwner)
+            ForgetStreamRecord(record);
+    }
+}
+
 void DropStreamOf(NPP instance)
 {
+    if (instance == NULL)
+        return;
+    ForgetHeldEndsOf(instance);
     StreamRecord *record = sOutputOwner;
-    if (instance == NULL || !OwnsOutput(record) || record->instance != instance ||
+    if (!OwnsOutput(record) || record->instance != instance ||
         (record->outputKind != OUTPUT_QUEUE && record->outputKind != OUTPUT_LISTING))
         return;
-    EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped, told in the log */
+    EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
     ForgetStreamRecord(record);
 }
 

@@ -19,7 +19,7 @@
 #define MSG_NOT_STORED       "%s: could not be stored"
 #define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
 #define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
-#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s"
+#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s.  Stop that transfer or close its window, then open this one again."
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);
@@ -28,9 +28,10 @@ void    NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname);
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason);
 void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyData);
 
-/* Drops the list or listing whose stream is still arriving for instance (removed, logged
- * as incomplete): the instance is going and its stream will not end. Whatever still
- * comes of that stream is ignored. Nothing otherwise. Cannot fail. */
+/* The instance is going and its streams will not end: drops the list or listing still
+ * arriving for it (removed; shown on the status line of the windows left and logged as
+ * incomplete; whatever still comes of that stream is ignored) and forgets the stream ends
+ * of it held back while getIt starts a batch. Nothing otherwise. Cannot fail. */
 void DropStreamOf(NPP instance);
 /* Drops the download being received, if any: its temporary file closed and removed,
  * logged as a user abort; whatever still comes of its stream is ignored. For a batch that

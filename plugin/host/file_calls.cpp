@@ -20,13 +20,18 @@ static int CloseLowHandle(int handle)
     return _close(handle);
 }
 
+static int ChangeSize(int handle, long size)
+{
+    return _chsize(handle, size);
+}
+
 static FILE *OpenStream(const char *path, const char *mode)
 {
     return fopen(path, mode);
 }
 
 static const FileCalls systemFileCalls = {
-    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle,
+    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize,
     MoveFileExA, DeleteFileA, GetFileAttributesA, GetFileAttributesExA, CreateDirectoryA,
 };
 

@@ -1,6 +1,6 @@
 /* file_calls.h - the plug-in's file system calls, kept in one table so that a test can point
  * an entry elsewhere and make one call fail at a chosen point (the plug-in itself never
- * changes it). Every file the plug-in opens, writes, renames, deletes, tests or creates
+ * changes it). Every file the plug-in opens, writes, cuts, renames, deletes, tests or creates
  * goes through it. */
 #ifndef FILE_CALLS_H
 #define FILE_CALLS_H
@@ -16,6 +16,8 @@ typedef struct FileCalls {
     /* _write and _close of such a handle. */
     int   (*write)(int handle, const void *buffer, unsigned int count);
     int   (*close)(int handle);
+    /* _chsize of such a handle: cuts or extends the file to size bytes. */
+    int   (*changeSize)(int handle, long size);
     decltype(&MoveFileExA)        moveFileEx;        /* rename */
     decltype(&DeleteFileA)        deleteFile;        /* delete */
     decltype(&GetFileAttributesA) getFileAttributes; /* attributes: does it exist */

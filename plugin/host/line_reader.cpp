@@ -1,6 +1,8 @@
 /* line_reader.cpp - reads one whole line of a queue file, listing or settings file: what
- * fits into the caller's buffer, the rest of a longer line passed over. */
+ * fits into the caller's buffer, the rest of a longer line passed over; trims an entry. */
 #include "line_reader.h"
+
+#include <string.h>
 
 /* Called with the byte 0xEF just read at the start of a line: when it was the file's first
  * byte and "\xBB\xBF" follow, passes over them too (a UTF-8 byte-order mark) and returns 1.
@@ -20,7 +22,8 @@ static int SkipByteOrderMark(FILE *file)
  * bufferBytes - 1 characters keeps its start in buffer, sets tooLong, and the rest is read
  * and dropped, so the next call starts at the next line. A NUL in the line sets hasNul
  * (the text in buffer then ends at the first NUL). Returns gotLine 0 at the end of the
- * file (buffer then holds the empty text). */
+ * text (buffer then holds the empty text). A Ctrl-Z is put back when read, so every later
+ * call meets it again: the end stays the end until the file is rewound. */
 QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
 {
     QueueLine result = {};
@@ -32,6 +35,10 @@ QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
     size_t length = 0;
     int c;
     while ((c = getc(file)) != EOF) {
+        if (c == END_OF_TEXT_MARK) {
+            ungetc(c, file);              /* one byte back: always possible */
+            break;
+        }
         if (c == 0xEF && length == 0 && !result.gotLine && SkipByteOrderMark(file))
             continue;
         result.gotLine = 1;
@@ -54,4 +61,17 @@ QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes)
     }
     buffer[length] = '\0';
     return result;
+}
+
+size_t TrimEntry(char *text)
+{
+    if (text == NULL)
+        return 0;
+    size_t start = strspn(text, " \t");
+    size_t length = strlen(text + start);
+    while (length > 0 && (text[start + length - 1] == ' ' || text[start + length - 1] == '\t'))
+        length--;
+    memmove(text, text + start, length);
+    text[length] = '\0';
+    return length;
 }

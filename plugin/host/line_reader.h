@@ -1,5 +1,5 @@
 /* line_reader.h - reads one whole line of a text file (the queue, the settings file), however
- * long it is. Standard C only: callable alone, on any platform. */
+ * long it is, and trims an entry. Standard C only: callable alone, on any platform. */
 #ifndef LINE_READER_H
 #define LINE_READER_H
 
@@ -15,11 +15,21 @@ typedef struct QueueLine {
     int hasNul;      /* a NUL byte stands in the line: the buffer's text ends before it */
 } QueueLine;
 
+#define END_OF_TEXT_MARK 0x1A   /* Ctrl-Z: DOS-era editors end a text file with it */
+
 /* Reads the next line. A line ends at a line feed, a carriage return followed by a line
- * feed, or a carriage return alone (lists written on other systems), or at the end of the
- * file; the line break is not kept. A UTF-8 byte-order mark at the very start of the file
- * is not part of the first line. Every other byte, NUL and Ctrl-Z included, belongs to its
- * line: open the file in binary mode so that none ends the text early. */
+ * feed, or a carriage return alone (lists written on other systems), or where the text
+ * ends: at the end of the file or at the first Ctrl-Z (END_OF_TEXT_MARK), which ends the
+ * text as a text-mode read ends it; nothing after it is read. The line break is not kept.
+ * A UTF-8 byte-order mark at the very start of the file is not part of the first line.
+ * Every other byte, NUL included, belongs to its line: open the file in binary mode so
+ * that only these rules end a line or the text. At the end of the text the file stands at
+ * the Ctrl-Z, if one ended it. */
 QueueLine ReadQueueLine(FILE *file, char *buffer, size_t bufferBytes);
+
+/* Drops the blanks and tabs before and after an entry (a URL holds neither raw; they are
+ * invisible in a list and in a report), in place: the entry moves to the start of text.
+ * Returns its new length. A null text gives 0. Cannot fail. */
+size_t TrimEntry(char *text);
 
 #endif /* LINE_READER_H */

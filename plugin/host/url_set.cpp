@@ -84,19 +84,46 @@ int UrlSetContains(const UrlSet *set, const char *text)
     return FindSlot(set, text, HashOf(text))->offset != 0;
 }
 
-/* Adds a copy of text. Returns URL_SET_ADDED, URL_SET_PRESENT when it was there already,
- * or URL_SET_NO_MEMORY (also for a null set or text) with the set unchanged. */
+/* Returns the value kept with text (the empty text for one added by UrlSetAdd), or null
+ * when the set does not hold text. The value stays valid until the set changes. Cannot
+ * fail. */
+const char *UrlSetValueOf(const UrlSet *set, const char *text)
+{
+    if (set == NULL || text == NULL || set->count == 0)
+        return NULL;
+    const UrlSetSlot *slot = FindSlot(set, text, HashOf(text));
+    if (slot->offset == 0)
+        return NULL;
+    const char *held = set->text + slot->offset - 1;
+    return held + strlen(held) + 1;
+}
+
+/* Adds a copy of text, with no value (the empty text). Returns as UrlSetAddWithValue. */
 int UrlSetAdd(UrlSet *set, const char *text)
+{
+    return UrlSetAddWithValue(set, text, "");
+}
+
+/* Adds a copy of text and keeps a copy of value (null: the empty text) with it. Returns
+ * URL_SET_ADDED, URL_SET_PRESENT when text was there already (its value unchanged), or
+ * URL_SET_NO_MEMORY (also for a null set or text) with the set unchanged. */
+int UrlSetAddWithValue(UrlSet *set, const char *text, const char *value)
 {
     if (set == NULL || text == NULL)
         return URL_SET_NO_MEMORY;
+    if (value == NULL)
+        value = "";
     if (set->slots == NULL && Rehash(set, FIRST_SLOT_COUNT) != 0)
         return URL_SET_NO_MEMORY;
     uint32_t hash = HashOf(text);
     UrlSetSlot *slot = FindSlot(set, text, hash);
     if (slot->offset != 0)
         return URL_SET_PRESENT;
-    size_t bytes = strlen(text) + 1;
+    size_t textBytes = strlen(text) + 1;
+    size_t valueBytes = strlen(value) + 1;
+    if (textBytes > MAX_TEXT_BYTES || valueBytes > MAX_TEXT_BYTES - textBytes)
+        return URL_SET_NO_MEMORY;
+    size_t bytes = textBytes + valueBytes;
     if ((set->count + 1) * 2 > set->slotCount) {      /* keep the table at most half full */
         if (set->slotCount > SIZE_MAX / 2 / sizeof *set->slots ||
             Rehash(set, set->slotCount * 2) != 0)
@@ -105,7 +132,8 @@ int UrlSetAdd(UrlSet *set, const char *text)
     }
     if (ReserveText(set, bytes) != 0)
         return URL_SET_NO_MEMORY;
-    memcpy(set->text + set->textBytes, text, bytes);
+    memcpy(set->text + set->textBytes, text, textBytes);
+    memcpy(set->text + set->textBytes + textBytes, value, valueBytes);
     slot->hash = hash;
     slot->offset = (uint32_t)set->textBytes + 1;
     set->textBytes += bytes;

@@ -1,6 +1,7 @@
 /* line_reader_test.cpp - the queue line reader: every entry of a list, as the list wrote it,
- * or reported (too long, holding a NUL); never more than its buffer. Pure: runs on Windows
- * and natively under the sanitizers. */
+ * or reported (too long, holding a NUL), up to the end of its text; never more than its
+ * buffer; an entry without the blanks and tabs around it. Pure: runs on Windows and
+ * natively under the sanitizers. */
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -47,8 +48,11 @@ std::vector<Got> ReadLines(const std::string &bytes, size_t bufferBytes)
             buffer[bufferBytes] = '#';
             QueueLine line = ReadQueueLine(file, buffer.get(), bufferBytes);
             EXPECT_EQ('#', buffer[bufferBytes]) << "written past the buffer";
-            if (!line.gotLine)
+            if (!line.gotLine) {
+                EXPECT_FALSE(ReadQueueLine(file, buffer.get(), bufferBytes).gotLine)
+                    << "the end stays the end";
                 break;
+            }
             std::string flags = std::string(line.tooLong ? "T" : "") + (line.hasNul ? "N" : "") +
                                 (line.hasLessThan ? "<" : "");
             lines.push_back({buffer.get(), flags});
@@ -84,7 +88,15 @@ TEST(LineReader, EntriesTable)
         {"only a byte-order mark", mark, {}},
         {"a mark later is part of its line", "a\n" + mark + "b\n", {{"a", ""}, {mark + "b", ""}}},
         {"half a mark is text", "\xEF\xBB" "a\n", {{"\xEF\xBB" "a", ""}}},
-        {"Ctrl-Z cuts nothing", "a\x1A" "b\nc\n", {{"a\x1A" "b", ""}, {"c", ""}}},
+        /* A Ctrl-Z ends the text, as a text-mode read ends it: nothing after it is read. */
+        {"Ctrl-Z after the last line", "a\r\nb\r\n\x1A", {{"a", ""}, {"b", ""}}},
+        {"Ctrl-Z right after the last entry", "a\nb\x1A", {{"a", ""}, {"b", ""}}},
+        {"Ctrl-Z after a CR alone", "a\r\x1A", {{"a", ""}}},
+        {"Ctrl-Z on a line of its own is no entry", "a\r\n\x1A\r\nb\r\n", {{"a", ""}}},
+        {"Ctrl-Z inside an entry ends it", "a\x1A" "b\nc\n", {{"a", ""}}},
+        {"Ctrl-Z first: no entry", "\x1A" "a\n", {}},
+        {"byte-order mark and Ctrl-Z: no entry", mark + "\x1A", {}},
+        {"a less-than after the Ctrl-Z is not read", "a\n\x1A<html>\n", {{"a", ""}}},
         {"NUL is reported, the entries after it read", std::string("a\0b\nc\n", 6), {{"a", "N"}, {"c", ""}}},
         {"a less-than is flagged", "<html>\n", {{"<html>", "<"}}},
     };
@@ -106,6 +118,7 @@ TEST(LineReader, BufferLimits)
         {"abc", 4, {{"abc", ""}}},
         {"abcd", 4, {{"abc", "T"}}},
         {"abcd<\nx", 4, {{"abc", "T<"}, {"x", ""}}},
+        {"abcd\x1A" "ef\nx\n", 4, {{"abc", "T"}}},
         {std::string(LINE_BUFFER_BYTES - 1, 'u') + "\nx\n", LINE_BUFFER_BYTES,
          {{std::string(LINE_BUFFER_BYTES - 1, 'u'), ""}, {"x", ""}}},
         {std::string(1000, 'u') + "\nx\n", LINE_BUFFER_BYTES,
@@ -115,4 +128,37 @@ TEST(LineReader, BufferLimits)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.lines, ReadLines(c.bytes, c.bufferBytes)) << c.bytes.substr(0, 20) << " in " << c.bufferBytes;
+}
+
+/* The blanks and tabs around an entry are no part of it; those inside stay. */
+TEST(LineReader, TrimEntryTable)
+{
+    const struct Case {
+        std::string text;
+        std::string trimmed;
+    } cases[] = {
+        {"http://h/a.zip", "http://h/a.zip"},
+        {"\thttp://h/a.zip", "http://h/a.zip"},
+        {"http://h/a.zip\t", "http://h/a.zip"},
+        {"http://h/a.zip ", "http://h/a.zip"},
+        {"  \t http://h/a.zip \t  ", "http://h/a.zip"},
+        {"http://h/a b.zip", "http://h/a b.zip"},
+        {"http://h/a\tb.zip", "http://h/a\tb.zip"},
+        {"", ""},
+        {" ", ""},
+        {" \t\t ", ""},
+        {"x", "x"},
+        {" x", "x"},
+        {"x ", "x"},
+        {"\vx\f", "\vx\f"},        /* only blanks and tabs go */
+    };
+    for (const Case &c : cases) {
+        std::vector<char> buffer(c.text.begin(), c.text.end());
+        buffer.push_back('\0');
+        buffer.push_back('#');
+        EXPECT_EQ(c.trimmed.size(), TrimEntry(buffer.data())) << "[" << c.text << "]";
+        EXPECT_EQ(c.trimmed, std::string(buffer.data())) << "[" << c.text << "]";
+        EXPECT_EQ('#', buffer.back()) << "written past the text: [" << c.text << "]";
+    }
+    EXPECT_EQ(0u, TrimEntry(nullptr));
 }

@@ -1,14 +1,20 @@
 /* list_faults_test.cpp - lists, listings, folders and disks that fail: a list that did not
  * arrive whole or could not be stored is never used, every entry is read as the list wrote
- * it, local names come from the URL's path, an unusable download folder or queue file is
- * named, totals past 2 GB are right, and a stream keeps its bytes when an instance is
- * created while it arrives. */
+ * it (up to a Ctrl-Z, without the blanks around it), local names come from the entry's
+ * tail or the URL's path and two entries of one name are told apart from a file that was
+ * there, an unusable download folder or queue file is named, totals past 2 GB are right,
+ * a stream keeps its bytes when an instance is created while it arrives, and a list whose
+ * stream never ends blocks no later list. */
 #include "batch_fixture.h"
 
 #include <io.h>
 
+#include <algorithm>
+#include <map>
+
 #include "file_calls.h"
 #include "queue.h"
+#include "streams.h"
 
 using namespace std::string_literals;
 
@@ -119,7 +125,9 @@ struct LineEndCase {
 };
 
 /* Lines end in CR LF, LF or CR alone; a UTF-8 byte-order mark is not part of the first
- * entry; a Ctrl-Z or a NUL neither ends the list nor hides the entries after it. */
+ * entry; a NUL neither ends the list nor hides the entries after it; a Ctrl-Z ends the
+ * list (as DOS-era editors end a file), so it is never an entry nor part of one; the
+ * blanks and tabs around an entry are dropped. */
 TEST_F(ListFaults, EveryEntryReadAsWritten)
 {
     const std::vector<std::string> abc = { "http://h/a.zip", "http://h/b.zip", "http://h/c.zip" };
@@ -130,8 +138,14 @@ TEST_F(ListFaults, EveryEntryReadAsWritten)
         { "mixed, no final break", "http://h/a.zip\rhttp://h/b.zip\r\nhttp://h/c.zip", abc },
         { "byte-order mark", "\xEF\xBB\xBFhttp://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
         { "byte-order mark and header", "\xEF\xBB\xBF*VERSION: 0.6\rhttp://h/a.zip\rhttp://h/b.zip\rhttp://h/c.zip", abc },
-        { "Ctrl-Z line", "http://h/a.zip\r\n\x1A\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
-        { "Ctrl-Z in an entry", "http://h/a.zip\r\nhttp://h/x\x1Ay.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "Ctrl-Z line at the end", "http://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n\x1A\r\n", abc },
+        { "Ctrl-Z right after the last entry", "http://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\x1A", abc },
+        { "nothing after a Ctrl-Z is read", "http://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n\x1Ahttp://h/d.zip\r\n", abc },
+        { "tab before an entry", "\thttp://h/a.zip\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "tab after an entry", "http://h/a.zip\t\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", abc },
+        { "blank after an entry", "http://h/a.zip\r\nhttp://h/b.zip \r\nhttp://h/c.zip\r\n", abc },
+        { "blanks and tabs around every entry, last line without a break",
+          "  http://h/a.zip \t\n\t\thttp://h/b.zip\t\n \t http://h/c.zip  ", abc },
         { "NUL in an entry", "http://h/a.zip\nhttp://h/x\0y.zip\nhttp://h/b.zip\nhttp://h/c.zip\n"s, abc },
     };
     for (const LineEndCase &c : cases) {
@@ -169,21 +183,25 @@ struct QueryCase {
     std::string stored;      /* file in \download\ */
 };
 
-/* The local name comes from the URL's path: the query and the fragment are not part of it
- * and a "/" in them names nothing; "%XX" escapes stay as they are; trailing dots and
- * blanks are dropped as Windows drops them, in the same folder. An entry that is only dots
- * stays refused. */
+/* The local name is the text after the entry's last "/" when Windows can store it as it
+ * stands (a script's "?file=pub/a.zip" gives A.ZIP); otherwise the last component of the
+ * URL's path, without the query and the fragment (a signed "report.pdf?sig=" gives
+ * REPORT.PDF); "%XX" escapes stay as they are; trailing dots and blanks are dropped as
+ * Windows drops them, in the same folder. An entry that is only dots stays refused. */
 TEST_F(ListFaults, LocalNameFromUrlPath)
 {
     const QueryCase cases[] = {
         { "http://h/files/report.pdf?sig=abc&exp=1", "REPORT.PDF" },
-        { "http://h/files/get.zip?file=/other/victim.txt", "GET.ZIP" },
-        { "http://h/files/page.htm#/other/victim.txt", "PAGE.HTM" },
+        { "http://h/files/get.php?file=pub/a.zip", "A.ZIP" },
+        { "http://h/files/get.php?id=1", "GET.PHP" },
+        { "http://h/files/get.zip?file=/other/victim.txt", "VICTIM.TXT" },
+        { "http://h/files/page.htm#/other/victim.txt", "VICTIM.TXT" },
+        { "http://h/files/get.php?file=pub/con", "GET.PHP" },
         { "http://h/files/a%20b.zip?x=1#y", "A%20B.ZIP" },
         { "http://h/files/a.txt?x=..\\..\\evil.txt", "A.TXT" },
         { "http://h/files/name.", "NAME" },
         { "http://h/files/a.txt. .", "A.TXT" },
-        { "http://h/files/notes.txt ", "NOTES.TXT" },
+        { "http://h/files/notes.txt.", "NOTES.TXT" },
     };
     for (const QueryCase &c : cases) {
         ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.entry;
@@ -194,6 +212,98 @@ TEST_F(ListFaults, LocalNameFromUrlPath)
         EXPECT_EQ(std::vector<std::string>{ c.stored }, FilesIn(DOWNLOAD)) << c.entry;
         EXPECT_EQ(ContentOf(c.entry), ReadFileText(DOWNLOAD + c.stored)) << c.entry;
         EXPECT_TRUE(Sent("http://h/...: not a safe file name - skipped...")) << c.entry;
+    }
+}
+
+struct SameNameCase {
+    const char *name;
+    std::string earlierList;                   /* a batch run first, "" for none */
+    std::vector<std::string> existing;         /* files in \download\ before the batch */
+    std::vector<std::string> entries;          /* the list */
+    std::map<std::string, NPReason> reasons;   /* downloads that end otherwise */
+    std::vector<std::string> requested;
+    std::map<std::string, std::string> files;  /* stored name -> URL whose content it holds */
+    std::string told;                          /* the skip report: console, status, log */
+    bool logged;                               /* the report is in "\status.txt" too */
+};
+
+/* Two entries of one batch with one local name: the second is never fetched, and the user
+ * is told which entry and why, naming both URLs (status line, console, log); it is never
+ * reported as a file that "already exists", since this batch wrote that file itself. A
+ * file that was there before the batch keeps that report. */
+TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
+{
+    const std::string id1 = "http://h/get.php?id=1", id2 = "http://h/get.php?id=2";
+    const std::string b = "http://h/b.zip";
+    const SameNameCase cases[] = {
+        { "only the query differs", "", {}, { id1, id2, b }, {}, { id1, b },
+          { { "GET.PHP", id1 }, { "B.ZIP", b } },
+          id2 + " not fetched: " + id1 + ", fetched earlier in this batch, has the same local name \\download\\get.php...",
+          true },
+        { "a script's list", "", {}, { "http://h/get.php?file=pub/a.zip", id1, id2, b }, {},
+          { "http://h/get.php?file=pub/a.zip", id1, b },
+          { { "A.ZIP", "http://h/get.php?file=pub/a.zip" }, { "GET.PHP", id1 }, { "B.ZIP", b } },
+          id2 + " not fetched: " + id1 + ", fetched earlier in this batch, has the same local name \\download\\get.php...",
+          true },
+        { "only the letter case differs", "", {}, { "http://h/A.zip", "http://h/a.ZIP", b }, {},
+          { "http://h/A.zip", b }, { { "A.ZIP", "http://h/A.zip" }, { "B.ZIP", b } },
+          "http://h/a.ZIP not fetched: http://h/A.zip, fetched earlier in this batch, has the same local name \\download\\a.ZIP...",
+          true },
+        { "the same URL twice", "", {}, { "http://h/a.zip", "http://h/a.zip", b }, {},
+          { "http://h/a.zip", b }, { { "A.ZIP", "http://h/a.zip" }, { "B.ZIP", b } },
+          "http://h/a.zip is listed twice in this batch - fetched once, as \\download\\a.zip...", true },
+        { "the file was there before the batch", "", { "GET.PHP" }, { id1, id2, b }, {}, { b },
+          { { "B.ZIP", b } }, "\\download\\get.php already exists...", false },
+        { "an earlier batch stored the file", id1 + "\n", {}, { id2, b }, {}, { id1, b },
+          { { "GET.PHP", id1 }, { "B.ZIP", b } }, "\\download\\get.php already exists...", false },
+        { "the first download failed: the second is fetched", "", {}, { id1, id2, b },
+          { { id1, (NPReason)NPRES_NETWORK_ERR } }, { id1, id2, b },
+          { { "GET.PHP", id2 }, { "B.ZIP", b } }, "", false },
+    };
+    for (const SameNameCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        CreateDirectoryA(DOWNLOAD, nullptr);
+        for (const std::string &name : c.existing)
+            WriteFileText(DOWNLOAD + name, "old " + name);
+        if (!c.earlierList.empty()) {
+            DeliverStream(instance, "http://h/earlier.tvn", c.earlierList);
+            ServeBatch(instance);
+            instance = NewInstance();
+        }
+        std::string list;
+        for (const std::string &entry : c.entries)
+            list += entry + "\r\n";
+        DeliverStream(instance, kList, list);
+        ServeBatch(instance, c.reasons);
+
+        EXPECT_EQ(c.requested, RequestedUrls()) << c.name;
+        std::vector<std::string> names;
+        for (const auto &file : c.files) {
+            names.push_back(file.first);
+            EXPECT_EQ(ContentOf(file.second), ReadFileText(DOWNLOAD + file.first)) << c.name << ": " << file.first;
+        }
+        for (const std::string &name : c.existing) {
+            names.push_back(name);
+            EXPECT_EQ("old " + name, ReadFileText(DOWNLOAD + name)) << c.name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, FilesIn(DOWNLOAD)) << c.name;
+        if (c.told.empty()) {
+            for (const std::string &line : ConsoleLines()) {
+                EXPECT_EQ(std::string::npos, line.find("already exists")) << c.name << ": " << line;
+                EXPECT_EQ(std::string::npos, line.find("not fetched")) << c.name << ": " << line;
+            }
+            continue;
+        }
+        EXPECT_TRUE(Sent(c.told)) << c.name << ": not sent: " << c.told;
+        /* The status line showed it until the next entry was asked for. */
+        EXPECT_EQ(c.told, requests.back().statusText) << c.name;
+        EXPECT_EQ(c.logged, LogText().find(c.told) != std::string::npos) << c.name;
+        if (c.logged) {
+            for (const std::string &line : ConsoleLines())
+                EXPECT_EQ(std::string::npos, line.find("already exists")) << c.name << ": " << line;
+        }
     }
 }
 
@@ -324,7 +434,8 @@ TEST_F(ListFaults, OverlappingListIsRefusedAndNamed)
     WriteStream(instance, first, "http://h/a.zip\n");
     NPStream *second = BeginStream(instance, "http://h/other.tvn");
     WriteStream(instance, second, "http://h/z.zip\n");
-    EXPECT_TRUE(Sent("Sorry - " + kList + " is still arriving.  Not taken: http://h/other.tvn"));
+    EXPECT_TRUE(Sent("Sorry - " + kList + " is still arriving.  Not taken: http://h/other.tvn.  "
+                     "Stop that transfer or close its window, then open this one again."));
     EndStream(instance, second);
     WriteStream(instance, first, "http://h/b.zip\n");
     EndStream(instance, first);
@@ -343,6 +454,8 @@ TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
     EXPECT_EQ(0, gPlugin.outputOpen);
     EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.txt"));
     EXPECT_NE(std::string::npos, LogText().find(kList + ": the list did not arrive whole"));
+    EXPECT_NE(std::string::npos, std::string(gPlugin.statusText).find(kList + ": the list did not arrive whole"))
+        << "the windows left show it: " << gPlugin.statusText;
 
     NPP instance = NewInstance();
     DeliverStream(instance, "http://h/next.tvn", "http://h/c.zip\n");
@@ -372,4 +485,71 @@ TEST_F(ListFaults, DownloadNeverLandsInTheListStillArriving)
     EndStream(listWindow, list);
     EXPECT_EQ(0, gPlugin.outputOpen);
     EXPECT_EQ("http://h/a.zip\nhttp://h/b.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+}
+
+/* The end of a list held back while the page's getIt starts a batch, and the list's
+ * instance destroyed before that end could run: the list is dropped and told, and the held
+ * end is forgotten, so nothing is asked for the instance that is gone (run later, the end
+ * would begin a batch on it, from an older queue file if one is there); the next list is
+ * taken. */
+TEST_F(ListFaults, HeldEndOfDestroyedInstanceIsForgotten)
+{
+    const struct {
+        const char *name;
+        void (*arm)(void);     /* null: the list is stored */
+        bool oldQueueKept;
+    } cases[] = {
+        { "list stored", nullptr, false },
+        { "list could not be stored, older queue there", [] { gFileCalls.openHandle = OpenHandleFailing; }, true },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP gone = NewInstance();
+        WriteFileText(DOWNLOAD "brenmar.txt", kOldQueue);
+        if (c.arm != nullptr)
+            c.arm();
+        NPStream *stream = BeginStream(gone, kList);
+        WriteStream(gone, stream, "http://h/a.zip\n");
+        RestoreFileCalls();
+        gPlugin.startingBatch = 1;            /* as getIt sets it around StartBatch */
+        EndStream(gone, stream);              /* held back */
+        EXPECT_TRUE(StreamEndIsHeld()) << c.name;
+        EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(gone, nullptr)) << c.name;
+        gPlugin.startingBatch = 0;
+        browser.calls.clear();
+        RunDeferredStreamEnd();               /* as getIt does once StartBatch is over */
+
+        EXPECT_TRUE(RequestedUrls().empty()) << c.name;
+        for (const FakeBrowserCall &call : browser.calls)
+            EXPECT_NE(gone, call.instance) << c.name << ": " << FakeBrowserOpName(call.op);
+        const std::string told = kList + ": the list did not arrive whole";
+        EXPECT_NE(std::string::npos, std::string(gPlugin.statusText).find(told)) << c.name << ": " << gPlugin.statusText;
+        EXPECT_NE(std::string::npos, LogText().find(told)) << c.name;
+        EXPECT_EQ(c.oldQueueKept, PathExists(DOWNLOAD "brenmar.txt")) << c.name;
+
+        NPP instance = NewInstance();
+        DeliverStream(instance, "http://h/next.tvn", "http://h/c.zip\n");
+        ServeBatch(instance);
+        EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls()) << c.name;
+    }
+}
+
+/* A browser's late StreamAsFile call after the stream has ended, naming a file outside any
+ * cache folder: it opens nothing and holds nothing open, so the next list is taken, not
+ * refused as still arriving. */
+TEST_F(ListFaults, LateStreamAsFileHoldsNothingOpen)
+{
+    NPP instance = NewInstance();
+    NPStream *stream = BeginStream(instance, kList);
+    WriteStream(instance, stream, "http://h/a.zip\n");
+    EndStream(instance, stream);
+    ServeBatch(instance);
+    NPP_StreamAsFile(instance, stream, "D:\\Browser\\Temp\\l.tvn");
+    EXPECT_EQ(0, gPlugin.outputOpen);
+
+    NPP next = NewInstance();
+    DeliverStream(next, "http://h/next.tvn", "http://h/c.zip\n");
+    ServeBatch(next);
+    EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/c.zip" }), RequestedUrls());
+    EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "C.ZIP" }), FilesIn(DOWNLOAD));
 }

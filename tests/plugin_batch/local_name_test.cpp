@@ -1,4 +1,5 @@
-/* local_name_test.cpp - the local name of a queue entry: the last path component, inside
+/* local_name_test.cpp - the local name of a queue entry: the text after its last "/" when
+ * Windows can store it as it stands, else the last component of the URL's path; inside
  * the download folder, and never a name that leads elsewhere or opens a device. Pure: runs
  * on Windows and natively under the sanitizers (the queue's handling of such entries is in
  * hostile_names_test.cpp). */
@@ -49,13 +50,32 @@ TEST(LocalPath, NamesTable)
         { "http://h/a\tb", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\x01" "b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\x7f", LOCAL_NAME_UNSAFE, "" },
-        /* The query and the fragment are not part of the name; "%XX" stays as it is. */
+        /* The text after the last "/" when Windows can store it as it stands, a "/" in
+         * the query or fragment included; else the last component of the URL's path, the
+         * query and the fragment left out. "%XX" stays as it is. */
+        { "http://host/get.php?file=pub/a.zip", LOCAL_NAME_OK, DOWNLOAD "a.zip" },
+        { "http://h/get.php?id=1", LOCAL_NAME_OK, DOWNLOAD "get.php" },
         { "http://h/get.php?id=3", LOCAL_NAME_OK, DOWNLOAD "get.php" },
-        { "http://h/get.php?f=/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "get.php" },
-        { "http://h/a.htm#/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "a.htm" },
+        { "http://h/files/report.pdf?sig=abc&exp=1", LOCAL_NAME_OK, DOWNLOAD "report.pdf" },
+        { "http://h/get.php?f=/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "victim.txt" },
+        { "http://h/a.htm#/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "victim.txt" },
         { "http://h/a%20b.zip?x", LOCAL_NAME_OK, DOWNLOAD "a%20b.zip" },
-        { "http://h/dir/?f=/x/victim.txt", LOCAL_NAME_EMPTY, DOWNLOAD },
+        { "http://h/a%20b.zip?x=1#y", LOCAL_NAME_OK, DOWNLOAD "a%20b.zip" },
+        { "http://h/dir/?f=/x/victim.txt", LOCAL_NAME_OK, DOWNLOAD "victim.txt" },
+        { "http://h/get.php?dir=pub/", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/b.zip.", LOCAL_NAME_OK, DOWNLOAD "b.zip" },
+        { "http://h/get.php?f=a/con", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/nul.txt", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/brenmar.txt", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/..", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/b:c", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/get.php?f=a/b*", LOCAL_NAME_OK, DOWNLOAD "get.php" },
+        { "http://h/f.cgi?p=a\\b/c.txt", LOCAL_NAME_OK, DOWNLOAD "c.txt" },
+        { "http://h/f.cgi?p=..\\..\\x.txt", LOCAL_NAME_OK, DOWNLOAD "f.cgi" },
+        { "http://h/files/a.txt?x=..\\..\\evil.txt", LOCAL_NAME_OK, DOWNLOAD "a.txt" },
+        { "http://h/dir/?id=1", LOCAL_NAME_EMPTY, DOWNLOAD },
         { "http://h/con?x=1", LOCAL_NAME_UNSAFE, "" },
+        { "http://h/con?x=a/con", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a*b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a|b", LOCAL_NAME_UNSAFE, "" },
         { "http://h/a\"b", LOCAL_NAME_UNSAFE, "" },

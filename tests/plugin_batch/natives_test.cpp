@@ -63,9 +63,19 @@ static std::vector<PressCase> PressCases()
           "http://h/b.zip\nhttp://h/a.zip\nhttp://h/c.zip\n" },
         { "all queued already: nothing to add", "http://h/a.zip\n", { "http://h/a.zip" },
           "Nothing to add...", "http://h/a.zip\n" },
-        { "letter case and a trailing blank make other URLs", "http://h/a.zip\n",
-          { "http://h/A.zip", "http://h/a.zip " }, Added(2),
-          "http://h/a.zip\nhttp://h/A.zip\nhttp://h/a.zip \n" },
+        { "letter case makes another URL", "http://h/a.zip\n",
+          { "http://h/A.zip" }, Added(1), "http://h/a.zip\nhttp://h/A.zip\n" },
+        /* The blanks and tabs around a URL are no part of it, in the queue as in a press. */
+        { "a trailing blank is dropped: queued already", "http://h/a.zip\n",
+          { "http://h/a.zip " }, "Nothing to add...", "http://h/a.zip\n" },
+        { "a tab before is dropped: queued already", "http://h/a.zip\n",
+          { "\thttp://h/a.zip" }, "Nothing to add...", "http://h/a.zip\n" },
+        { "blanks and tabs are not written", "-",
+          { " \thttp://h/a.zip\t ", "http://h/b.zip " }, Added(2),
+          "http://h/a.zip\nhttp://h/b.zip\n" },
+        { "a queue line with blanks around it holds that URL", "\thttp://h/a.zip \n",
+          { "http://h/a.zip" }, "Nothing to add...", "\thttp://h/a.zip \n" },
+        { "only blanks is no URL", "-", { " \t " }, "Nothing to add...", "-" },
         { "the same URL twice in one press is added once", "-",
           { "http://h/a.zip", "http://h/a.zip" }, Added(1), "http://h/a.zip\n" },
         { "199 characters fit a queue line", "-", { longest }, Added(1), longest + "\n" },
@@ -77,13 +87,60 @@ static std::vector<PressCase> PressCases()
           "Nothing to add...", "-" },
         { "a queue without its last line break gets one first", "http://h/a.zip",
           { "http://h/b.zip" }, Added(1), "http://h/a.zip\nhttp://h/b.zip\n" },
-        /* The queue is compared as the batch reads it: a Ctrl-Z ends no text, and a line
-         * holding a NUL, which the batch reports and skips, queues nothing. */
-        { "an entry after a Ctrl-Z is queued already", "http://h/z.zip\x1a\nhttp://h/a.zip\n",
-          { "http://h/a.zip" }, "Nothing to add...", "http://h/z.zip\x1a\nhttp://h/a.zip\n" },
+        /* The queue is compared as the batch reads it: a Ctrl-Z ends the list, and a line
+         * holding a NUL, which the batch reports and skips, queues nothing. A URL added
+         * goes before the Ctrl-Z (cut off with what followed it, which no batch reads). */
+        { "an entry before a Ctrl-Z is queued already", "http://h/a.zip\n\x1a",
+          { "http://h/a.zip" }, "Nothing to add...", "http://h/a.zip\n\x1a" },
+        { "a text after a Ctrl-Z is no entry: added before it",
+          "http://h/z.zip\x1a\nhttp://h/a.zip\n", { "http://h/a.zip" }, Added(1),
+          "http://h/z.zip\nhttp://h/a.zip\n" },
+        { "a closing Ctrl-Z goes, the entry takes its place", "http://h/a.zip\n\x1a",
+          { "http://h/b.zip" }, Added(1), "http://h/a.zip\nhttp://h/b.zip\n" },
         { "a line holding a NUL does not hold its first part", nul, { "http://h/a.zip" }, Added(1),
           nul + "http://h/a.zip\n" },
     };
+}
+
+/* The bytes of the queue file after a press, line ends as they stand: a line break is
+ * added only where the list's last line has none (a CR alone is one), a Ctrl-Z that ends
+ * the list is cut off, and the batch then reads exactly the entries meant. */
+TEST_F(Natives, AppendKeepsEveryEntryWhole)
+{
+    const std::string ab = "http://h/a.zip\r\nhttp://h/b.zip\r\n";
+    const struct {
+        const char *name;
+        std::string before;
+        std::string after;
+        int entries;        /* as the batch then counts them */
+    } cases[] = {
+        { "CR LF", "http://h/a.zip\r\n", ab, 2 },
+        { "LF", "http://h/a.zip\n", "http://h/a.zip\nhttp://h/b.zip\r\n", 2 },
+        { "CR alone adds no empty entry", "http://h/a.zip\r", "http://h/a.zip\rhttp://h/b.zip\r\n", 2 },
+        { "no line break", "http://h/a.zip", ab, 2 },
+        { "Ctrl-Z after the last line", "http://h/a.zip\r\n\x1a", ab, 2 },
+        { "Ctrl-Z right after the last entry", "http://h/a.zip\x1a", ab, 2 },
+        { "Ctrl-Z after a CR alone", "http://h/a.zip\r\x1a", "http://h/a.zip\rhttp://h/b.zip\r\n", 2 },
+        { "Ctrl-Z and more", "http://h/a.zip\r\n\x1a\r\nhttp://h/z.zip\r\n", ab, 2 },
+        { "only a Ctrl-Z", "\x1a", "http://h/b.zip\r\n", 1 },
+        { "only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBFhttp://h/b.zip\r\n", 1 },
+        { "empty file", "", "http://h/b.zip\r\n", 1 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        WriteFileText(kQueue, c.before);
+        Press({ "http://h/b.zip" });
+        EXPECT_EQ(Added(1), gPlugin.statusText) << c.name;
+        EXPECT_EQ(c.after, ReadFileText(kQueue)) << c.name;
+        /* A second press in the same state of the file finds it queued. */
+        Press({ "http://h/b.zip" });
+        EXPECT_EQ("Nothing to add...", std::string(gPlugin.statusText)) << c.name;
+        /* The batch finds every entry meant, and no other. */
+        native_Simple_getIt(jri.env(), peer);
+        ASSERT_FALSE(requests.empty()) << c.name;
+        EXPECT_EQ("You have selected " + std::to_string(c.entries) + " files for downloading...",
+                  requests[0].statusText) << c.name;
+    }
 }
 
 TEST_F(Natives, SaveStringPressTable)
@@ -105,6 +162,55 @@ TEST_F(Natives, SaveStringPressTable)
                     unix += ch;
             EXPECT_EQ(c.queueAfter, unix) << c.name;
         }
+    }
+}
+
+/* Seam stand-in: the queue file is there, but its stamp cannot be read (a scanner holds
+ * it, a share does not answer in time). */
+static BOOL WINAPI StampUnreadable(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info)
+{
+    (void)path;
+    (void)level;
+    (void)info;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+}
+
+/* A stamp that cannot be read is taken as a change of the queue, never as a missing
+ * queue: the file is read again, so the duplicate test and the line break before a new
+ * entry hold as with a stamp. */
+TEST_F(Natives, UnreadableStampReadsTheQueueAgain)
+{
+    const struct {
+        const char *name;
+        std::string before;               /* "-": no queue file */
+        std::vector<std::string> ticked;  /* pressed while the stamp cannot be read */
+        std::string status;
+        std::string after;
+    } cases[] = {
+        { "queued already", "http://h/a.zip\r\n", { "http://h/a.zip" }, "Nothing to add...",
+          "http://h/a.zip\r\n" },
+        { "queued already, among others", "http://h/a.zip\r\nhttp://h/c.zip",
+          { "http://h/c.zip", "http://h/d.zip", "http://h/a.zip" }, Added(1),
+          "http://h/a.zip\r\nhttp://h/c.zip\r\nhttp://h/d.zip\r\n" },
+        { "last line without its break", "http://h/a.zip", { "http://h/b.zip" }, Added(1),
+          "http://h/a.zip\r\nhttp://h/b.zip\r\n" },
+        { "last line ending in CR alone", "http://h/a.zip\r", { "http://h/b.zip" }, Added(1),
+          "http://h/a.zip\rhttp://h/b.zip\r\n" },
+        { "list ended by a Ctrl-Z", "http://h/a.zip\r\n\x1a", { "http://h/b.zip" }, Added(1),
+          "http://h/a.zip\r\nhttp://h/b.zip\r\n" },
+        { "no queue file", "-", { "http://h/a.zip", "http://h/a.zip" }, Added(1),
+          "http://h/a.zip\r\n" },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        if (c.before != "-")
+            WriteFileText(kQueue, c.before);
+        gFileCalls.getFileAttributesEx = StampUnreadable;
+        Press(c.ticked);
+        RestoreFileCalls();
+        EXPECT_EQ(c.status, gPlugin.statusText) << c.name;
+        EXPECT_EQ(c.after, ReadFileText(kQueue)) << c.name;
     }
 }
 

@@ -1,5 +1,5 @@
 /* url_set_test.cpp - the set of queued URLs: exact matches only, growth past its first
- * table and block, and back to empty. */
+ * table and block, back to empty, and the value kept with a text. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,4 +60,46 @@ TEST(UrlSet, GrowsWithoutLosingTexts)
         ASSERT_EQ(URL_SET_PRESENT, UrlSetAdd(&set, text.c_str())) << text;
     EXPECT_EQ(texts.size(), set.count);
     UrlSetClear(&set);
+}
+
+/* A value kept with a text is found through the text alone, exact and unchanged by a
+ * second add; a text added without one has the empty value; the values survive growth. */
+TEST(UrlSet, KeepsAValueWithEachText)
+{
+    UrlSet set = {};
+    EXPECT_EQ(URL_SET_ADDED, UrlSetAddWithValue(&set, "\\DOWNLOAD\\GET.PHP", "http://h/get.php?id=1"));
+    EXPECT_EQ(URL_SET_PRESENT, UrlSetAddWithValue(&set, "\\DOWNLOAD\\GET.PHP", "http://h/get.php?id=2"));
+    EXPECT_EQ(URL_SET_ADDED, UrlSetAdd(&set, "\\DOWNLOAD\\A.ZIP"));
+    EXPECT_EQ(URL_SET_ADDED, UrlSetAddWithValue(&set, "\\DOWNLOAD\\B.ZIP", nullptr));
+    const struct {
+        const char *text;
+        const char *value;    /* null: not held */
+    } cases[] = {
+        { "\\DOWNLOAD\\GET.PHP", "http://h/get.php?id=1" },
+        { "\\DOWNLOAD\\A.ZIP", "" },
+        { "\\DOWNLOAD\\B.ZIP", "" },
+        { "\\DOWNLOAD\\get.php", nullptr },
+        { "http://h/get.php?id=1", nullptr },   /* a value is no text of the set */
+        { "", nullptr },
+    };
+    for (const auto &c : cases) {
+        const char *value = UrlSetValueOf(&set, c.text);
+        if (c.value == nullptr)
+            EXPECT_EQ(nullptr, value) << c.text;
+        else
+            EXPECT_STREQ(c.value, value != nullptr ? value : "(not held)") << c.text;
+    }
+    EXPECT_EQ(nullptr, UrlSetValueOf(&set, nullptr));
+    EXPECT_EQ(nullptr, UrlSetValueOf(nullptr, "x"));
+
+    for (int i = 0; i < 20000; i++) {
+        std::string text = "\\DOWNLOAD\\F" + std::to_string(i);
+        ASSERT_EQ(URL_SET_ADDED, UrlSetAddWithValue(&set, text.c_str(), ("u" + std::to_string(i)).c_str()));
+    }
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_STREQ(("u" + std::to_string(i)).c_str(),
+                     UrlSetValueOf(&set, ("\\DOWNLOAD\\F" + std::to_string(i)).c_str()));
+    EXPECT_STREQ("http://h/get.php?id=1", UrlSetValueOf(&set, "\\DOWNLOAD\\GET.PHP"));
+    UrlSetClear(&set);
+    EXPECT_EQ(nullptr, UrlSetValueOf(&set, "\\DOWNLOAD\\GET.PHP"));
 }

@@ -1,8 +1,8 @@
 /* fault_test.cpp - what can go wrong between the server, the browser and the plug-in: a
  * connection dropped in the middle of a file, a list or a listing, entries answered with
  * 404, a list naming a file twice, files already downloaded, lists written on other
- * systems, signed URLs whose query names another file, and a listing whose links try to
- * leave the download folder or carry quotes and markup */
+ * systems, signed and script URLs (named by their path or their query's last name), and a
+ * listing whose links try to leave the download folder or carry quotes and markup */
 #include "site_fixture.h"
 
 #include "html_page.h"
@@ -60,7 +60,10 @@ TEST_F(FaultTest, SameFileTwiceIsFetchedOnce)
     ExpectDownloads({"/files/data.bin"});
     EXPECT_EQ(1u, LinesWithPrefix(run.output, ("[browser] GET " + Url("/files/data.bin") + ":").c_str()).size())
         << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("[console] \\download\\data.bin already exists...")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("[console] " + Url("/files/data.bin") +
+                                                 " is listed twice in this batch - fetched once, as \\download\\data.bin..."))
+        << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("already exists")) << "the batch wrote that file itself\n" << run.output;
 }
 
 TEST_F(FaultTest, FilesAlreadyThereAreKept)
@@ -150,19 +153,28 @@ TEST_F(FaultTest, CutListingBuildsNoPage)
     ExpectDownloads({});
 }
 
-/* A list written on another system (a byte-order mark, lines ending in CR alone) and
- * signed URLs whose query names another file: every entry is fetched, under the name of
- * its path. */
+/* A list written on another system (byte-order mark, CR alone) with a signed URL and a
+ * script's URL: the signed URL's query holds no "/" and no storable name, so the file is
+ * stored under its path's name (README.TXT); the script's query ends in a name Windows can
+ * store, so that is the name (VICTIM.TXT, holding what the server sent), inside the
+ * download folder whatever "/../" stands before it. */
 TEST_F(FaultTest, ForeignListAndSignedUrls)
 {
-    std::string list = "\xEF\xBB\xBF" + Url("/files/readme.txt?sig=x/../victim.txt") + "\r" +
-                       Url("/files/data.bin#/empty.dat") + "\r" + Url("/files/empty.dat") + "\r";
+    std::string list = "\xEF\xBB\xBF" + Url("/files/readme.txt?sig=x&exp=1") + "\r" +
+                       Url("/files/data.bin?f=x/../victim.txt") + "\r" + Url("/files/empty.dat") + "\r";
     Publish("/lists/foreign.tvn", list);
 
     ChildRun run = Browse(Url("/lists/foreign.tvn"), {});
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
-    ExpectDownloads({"/files/readme.txt", "/files/data.bin", "/files/empty.dat"});
-    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "VICTIM.TXT"));
+    const std::map<std::string, std::string> expected = {
+        {"README.TXT", Served("/files/readme.txt")},
+        {"VICTIM.TXT", Served("/files/data.bin")},
+        {"EMPTY.DAT", Served("/files/empty.dat")},
+    };
+    std::map<std::string, std::string> actual = TreeOf(DOWNLOAD_DIR, {});
+    EXPECT_EQ(expected.size(), actual.size()) << run.output;
+    for (const auto &e : expected)
+        EXPECT_TRUE(actual.count(e.first) == 1 && actual[e.first] == e.second) << e.first << "\n" << run.output;
     ExpectOnlyDownloadFolder(DriveTree());
 }

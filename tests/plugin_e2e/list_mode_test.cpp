@@ -46,6 +46,31 @@ TEST_F(ListModeTest, FetchesEveryEntryByteForByteAndDeletesTheQueue)
         EXPECT_EQ(0u, e.first.rfind("download\\", 0)) << "written outside the download folder: " << e.first;
 }
 
+/* Two entries that differ only in their query are stored under one local name: the first
+ * is fetched, the second is not, and the user is told which and why, with both URLs, on
+ * the console and in "\status.txt"; never that a file "already exists". */
+TEST_F(ListModeTest, QueryOnlyDifferentEntriesAreToldApart)
+{
+    const std::string first = Url("/files/readme.txt?v=1"), second = Url("/files/readme.txt?v=2");
+    Publish("/lists/query.tvn", first + "\r\n" + second + "\r\n" + Url("/files/empty.dat") + "\r\n");
+
+    ChildRun run = Browse(Url("/lists/query.tvn"), {});
+
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+    ExpectDownloads({"/files/readme.txt", "/files/empty.dat"});
+    const std::string told = second + " not fetched: " + first +
+                             ", fetched earlier in this batch, has the same local name \\download\\readme.txt...";
+    EXPECT_NE(std::string::npos, run.output.find("[console] " + told)) << run.output;
+    std::string log;
+    ASSERT_TRUE(ReadBytes(OnTestDrive("status.txt"), &log)) << "no activity log";
+    /* A log line holds 199 characters: long addresses cut its end, never its start. */
+    EXPECT_NE(std::string::npos, log.find(told.substr(0, told.find(", fetched earlier")))) << log;
+    EXPECT_EQ(std::string::npos, run.output.find("already exists")) << run.output;
+    EXPECT_TRUE(LinesWithPrefix(run.output, ("[browser] GET " + second).c_str()).empty())
+        << "the second entry was requested\n" << run.output;
+    EXPECT_EQ(1u, LinesWithPrefix(run.output, ("[browser] GET " + first + ":").c_str()).size()) << run.output;
+}
+
 TEST_F(ListModeTest, SettingsFileNamesTheDownloadFolder)
 {
     WriteBytes(OnTestDrive("brenmar.ini"), "\\mine\r\n");
