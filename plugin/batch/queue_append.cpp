@@ -33,7 +33,7 @@ typedef struct QueueIndex {
     FileStamp stamp;       /* the queue file when last read or written */
     int32_t   endsLine;    /* its list is empty or ends with a line break */
     long      endMarkAt;   /* offset of the Ctrl-Z that ends its list, -1: none */
-    UrlSet    urls;        /* its lines, as the duplicate test compares them */
+    UrlSet    urls;        /* its entries, as the duplicate test compares them */
 } QueueIndex;
 
 static QueueIndex sIndex;
