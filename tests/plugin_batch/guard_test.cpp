@@ -89,6 +89,24 @@ TEST_F(BatchGuard, DestroyedBatchInstanceStopsTheBatch)
     EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));
 }
 
+/* The browser still ends the download's stream after the batch's instance went away: the
+ * end is ignored, so no batch begins again on the instance that is gone and nothing is
+ * asked for it. */
+TEST_F(BatchGuard, DownloadEndAfterItsInstanceWentAsksNothing)
+{
+    StartListBatch();
+    NPStream *download = BeginStream(batch, "http://h/a.zip");
+    WriteStream(batch, download, "half");
+    EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(batch, nullptr));
+    browser.calls.clear();
+    EndStream(batch, download, NPRES_USER_BREAK);
+    EXPECT_EQ(1u, requests.size());
+    EXPECT_TRUE(browser.calls.empty()) << FakeBrowserOpName(browser.calls.front().op);
+    EXPECT_EQ(0, gPlugin.filesRequested);
+    EXPECT_TRUE(PathExists(DOWNLOAD "brenmar.txt"));
+    EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
+}
+
 /* A stream that still arrives for the batch's instance once the queue is done is dropped. */
 TEST_F(BatchGuard, StreamAfterTheEndIsDropped)
 {
