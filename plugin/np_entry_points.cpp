@@ -10,6 +10,7 @@
 #include "java_bindings.h"
 #include "plugin_hooks.h"
 #include "queue.h"
+#include "queue_append.h"
 #include "script_calls.h"
 #include "script_object.h"
 #include "streams.h"

@@ -2,11 +2,13 @@
  * a stream go (the queue file, the listing copy, the awaited download, or nowhere:
  * refused), NPP_Write stores them, and NPP_DestroyStream closes the output and moves the
  * page or the batch on. A download is written under a temporary name and gets its own
- * name only when it arrived whole. */
+ * name only when it arrived whole. What one stream is (its kind, URL, the download it
+ * carries) lives in its own record in its pdata, from its beginning to its end. */
 #include "streams.h"
 
 #include <fcntl.h>
 #include <share.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -19,34 +21,114 @@
 
 #define CACHE_MARK "\\CACHE\\"   /* in the path the browser passes for its cache file */
 
-/* Marks a stream refused in its pdata (the plug-in's member): its bytes and its end are
- * ignored. */
+/* One stream's own record, kept in its pdata from NPP_NewStream to its end: what the
+ * stream's bytes are and what its end does. Every stream that is taken has one (plug-in
+ * memory); a refused stream carries REFUSED_STREAM instead. */
+typedef struct StreamRecord {
+    NPStream *stream;                 /* the browser's stream; null once it has ended */
+    NPP       instance;               /* the instance it was delivered to */
+    int32_t   outputKind;             /* what its output file is (OUTPUT_*) */
+    int32_t   outputFailed;           /* a write to its output file failed */
+    char      url[LINE_BUFFER_BYTES];           /* the stream's URL, for reports (cut to fit) */
+    char      downloadUrl[LINE_BUFFER_BYTES];   /* a download: its entry's URL */
+    char      downloadPath[LOCAL_PATH_BYTES];   /* a download: its own path; written under a
+                                                   temporary name until it ends complete */
+    int32_t   endHeld;                /* its end waits for RunDeferredStreamEnd ... */
+    NPP       heldInstance;           /* ... for this instance */
+    NPReason  heldReason;             /* ... with this reason */
+    struct StreamRecord *nextHeld;    /* the end held after it, or null */
+} StreamRecord;
+
+/* The one output file (gPlugin.outputOpen, gPlugin.outputHandle) belongs to one stream:
+ * only that stream's bytes are written to it and only its end closes it. Null when no
+ * output is open. */
+static StreamRecord *sOutputOwner;
+
+/* Stream ends held while the page's getIt starts a batch, the oldest first. */
+static StreamRecord *sHeldFirst;
+static StreamRecord *sHeldLast;
+
+/* Marks a stream refused in its pdata: its bytes and its end are ignored. */
 static char refusedStreamMark;
 #define REFUSED_STREAM ((void *)&refusedStreamMark)
 
-/* Returns 1 when stream was refused by NPP_NewStream. */
+/* Returns 1 when stream was refused by NPP_NewStream (or dropped since). */
 static int StreamIsRefused(const NPStream *stream)
 {
     return stream != NULL && stream->pdata == REFUSED_STREAM;
 }
 
-/* Keeps the instance and URL of the stream whose output opens, for the reports about it. */
-static void NoteStreamOwner(NPP instance, const NPStream *stream)
+/* Returns the record of a stream that was taken, or null (refused, or never announced by
+ * NPP_NewStream). */
+static StreamRecord *RecordOf(const NPStream *stream)
 {
-    gPlugin.outputInstance = instance;
-    lstrcpynA(gPlugin.streamUrl, (stream != NULL && stream->url != NULL) ? stream->url : "",
+    if (stream == NULL || stream->pdata == NULL || stream->pdata == REFUSED_STREAM)
+        return NULL;
+    return (StreamRecord *)stream->pdata;
+}
+
+/* Returns 1 when the open output file is record's. */
+static int OwnsOutput(const StreamRecord *record)
+{
+    return record != NULL && record == sOutputOwner && gPlugin.outputOpen;
+}
+
+/* The URL of the stream whose output is open, for reports; "" when none. */
+static const char *OutputOwnerUrl(void)
+{
+    return sOutputOwner != NULL ? sOutputOwner->url : "";
+}
+
+/* Returns a new record for a stream of instance (stream may be null: an end with no
+ * record of its own), its URL noted, or null when memory runs out. */
+static StreamRecord *NewStreamRecord(NPP instance, NPStream *stream, int32_t kind)
+{
+    StreamRecord *record = (StreamRecord *)calloc(1, sizeof *record);
+    if (record == NULL)
+        return NULL;
+    record->stream = stream;
+    record->instance = instance;
+    record->outputKind = kind;
+    lstrcpynA(record->url, (stream != NULL && stream->url != NULL) ? stream->url : "",
               LINE_BUFFER_BYTES);
+    return record;
+}
+
+/* Lets go of a record whose stream has ended or is dropped: freed, and its stream (if the
+ * browser has not ended it yet) marked refused so that whatever still comes of it is
+ * ignored. A record whose end is held is freed when that end has run. */
+static void ForgetStreamRecord(StreamRecord *record)
+{
+    if (record == NULL)
+        return;
+    record->outputKind = OUTPUT_NONE;
+    if (record->endHeld)
+        return;
+    if (record->stream != NULL)
+        record->stream->pdata = REFUSED_STREAM;
+    if (sOutputOwner == record)
+        sOutputOwner = NULL;
+    free(record);
+}
+
+/* Refuses stream: its bytes and its end are ignored. */
+static void RefuseStream(NPStream *stream)
+{
+    if (stream != NULL)
+        stream->pdata = REFUSED_STREAM;
 }
 
 /* Asks for every stream as a file (stream type NP_ASFILE, also for a null instance) and
- * opens its output file through NPP_StreamAsFile: with the batch idle the queue file, or
- * the listing copy in page mode; the batch's own awaited stream goes to the local file of
- * the entry requested last (handed over by TakeRequestedUrl). Any other stream while a batch
- * runs belongs to another document: it is refused (status line and console say so while
- * the batch is fetching) so that it never mixes with the batch's files. A stream that
- * begins while another list or listing is still arriving is refused and named, so the
- * two never mix in one file. Returns
- * NPERR_INVALID_INSTANCE_ERROR for a null instance, else NPERR_NO_ERROR. */
+ * takes it with a record of its own in its pdata, opening its output file through
+ * NPP_StreamAsFile: with the batch idle the queue file, or the listing copy in page mode;
+ * the batch's own awaited stream goes to the local file of the entry requested last
+ * (handed over by TakeRequestedUrl). Any other stream while a batch runs belongs to
+ * another document: it is refused (status line and console say so while the batch is
+ * fetching) so that it never mixes with the batch's files. A stream that begins while
+ * another list or listing is still arriving is refused and named, so the two never mix in
+ * one file. A stream whose record cannot be had (no memory) is refused with "%s: could not
+ * be stored". Returns NPERR_INVALID_INSTANCE_ERROR for a null instance, else
+ * NPERR_NO_ERROR. */
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype)
 {
@@ -56,41 +138,50 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool se
         *stype = NP_ASFILE;
     if (instance == NULL)
         return NPERR_INVALID_INSTANCE_ERROR;
-    if (stream != NULL)
-        stream->pdata = NULL;
+    if (stream == NULL)
+        return NPERR_NO_ERROR;            /* nothing to keep a record in */
+    stream->pdata = NULL;
+    const char *url = stream->url != NULL ? stream->url : "";
     if (gPlugin.filesRequested == 0 && gPlugin.outputOpen) {
         /* Another list or listing is still arriving: this one would mix with it. */
-        if (stream != NULL)
-            stream->pdata = REFUSED_STREAM;
+        RefuseStream(stream);
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_STREAM_BUSY,
-                     gPlugin.streamUrl, (stream != NULL && stream->url != NULL) ? stream->url : "");
+                     OutputOwnerUrl(), url);
         return NPERR_NO_ERROR;
     }
-    if (gPlugin.filesRequested == 0) {
-        NoteStreamOwner(instance, stream);
-        gPlugin.outputKind = gPlugin.pageMode ? OUTPUT_LISTING : OUTPUT_QUEUE;
-        NPP_StreamAsFile(instance, stream, gPlugin.pageMode ? LISTING_FILE_NAME
-                                                            : QUEUE_FILE_NAME);
+    int32_t kind = gPlugin.filesRequested != 0 ? OUTPUT_DOWNLOAD
+                 : gPlugin.pageMode            ? OUTPUT_LISTING
+                                               : OUTPUT_QUEUE;
+    StreamRecord *record = NewStreamRecord(instance, stream, kind);
+    if (record == NULL) {
+        RefuseStream(stream);
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NOT_STORED, url);
         return NPERR_NO_ERROR;
     }
-    if (TakeRequestedUrl(instance, gPlugin.downloadUrl, LINE_BUFFER_BYTES)) {
-        NoteStreamOwner(instance, stream);
-        gPlugin.outputKind = OUTPUT_DOWNLOAD;
-        NPP_StreamAsFile(instance, stream, gPlugin.downloadUrl);
+    if (kind != OUTPUT_DOWNLOAD) {
+        stream->pdata = record;
+        NPP_StreamAsFile(instance, stream, kind == OUTPUT_LISTING ? LISTING_FILE_NAME
+                                                                  : QUEUE_FILE_NAME);
         return NPERR_NO_ERROR;
     }
-    if (stream != NULL)
-        stream->pdata = REFUSED_STREAM;
+    if (TakeRequestedUrl(instance, record->downloadUrl, LINE_BUFFER_BYTES)) {
+        stream->pdata = record;
+        NPP_StreamAsFile(instance, stream, record->downloadUrl);
+        return NPERR_NO_ERROR;
+    }
+    free(record);
+    RefuseStream(stream);
     if (BatchIsFetching())
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_DOC_REFUSED,
-                     (stream != NULL && stream->url != NULL) ? stream->url : "");
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_DOC_REFUSED, url);
     return NPERR_NO_ERROR;
 }
 
-/* Adds len to bytesReceived and writes the bytes to the output file, whatever the offset.
- * Bytes of a refused stream are taken and dropped, and not counted. A failed or short
- * write marks the output failed, so a download cut short is never stored as complete.
- * Returns len (0 for a negative length): the plug-in always takes the whole piece. */
+/* Adds len to bytesReceived and writes the bytes to the stream's output file, whatever
+ * the offset. Bytes of a refused stream are taken and dropped, and not counted; those of
+ * a stream that does not own the open output are counted, not stored. A failed or short
+ * write marks the stream's output failed, so a download cut short is never stored as
+ * complete. Returns len (0 for a negative length): the plug-in always takes the whole
+ * piece. */
 int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, void *buffer)
 {
     (void)instance;
@@ -100,14 +191,15 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, v
     if (StreamIsRefused(stream))
         return len;
     gPlugin.bytesReceived += len;     /* 64-bit: files past 2 GB count right */
-    if (!gPlugin.outputOpen || gPlugin.outputHandle < 0 || buffer == NULL)
+    StreamRecord *record = RecordOf(stream);
+    if (!OwnsOutput(record) || gPlugin.outputHandle < 0 || buffer == NULL)
         return len;
     const char *bytes = (const char *)buffer;
     int32_t left = len;
     while (left > 0) {
         int written = gFileCalls.write(gPlugin.outputHandle, bytes, (unsigned)left);
         if (written <= 0) {
-            gPlugin.outputFailed = 1;
+            record->outputFailed = 1;
             break;
         }
         bytes += written;
@@ -137,92 +229,101 @@ static int OpenEmptied(const char *path)
                                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
 }
 
-/* Opens the output file for the kind of stream NPP_NewStream routed (outputKind), named
- * after upperName. A download is opened under DOWNLOAD_TEMP_NAME with its own path kept
- * in downloadPath, and announced with "Downloading file #%d of %d: %s...". A failed open
- * leaves outputHandle -1: the bytes are counted but not stored. */
-static void OpenOutputFile(NPP instance, const char *upperName)
+/* Opens the output file of record's stream as kind says, named after upperName, and
+ * makes record its owner. The queue file and the listing copy are opened under their
+ * names; a download under DOWNLOAD_TEMP_NAME, with its own path kept in the record's
+ * downloadPath, announced with "Downloading file #%d of %d: %s...". A failed open leaves
+ * outputHandle -1: the bytes are counted but not stored. Sets outputOpen. */
+static void OpenOutputFile(NPP instance, StreamRecord *record, int32_t kind,
+                           const char *upperName)
 {
     char path[LOCAL_PATH_BYTES] = "";
     gPlugin.outputHandle = -1;
-    gPlugin.outputFailed = 0;
-    if (gPlugin.outputKind == OUTPUT_QUEUE || gPlugin.outputKind == OUTPUT_LISTING) {
+    gPlugin.outputOpen = 1;
+    sOutputOwner = record;
+    record->outputFailed = 0;
+    if (kind == OUTPUT_QUEUE || kind == OUTPUT_LISTING) {
         if (ComposeDirFilePath(gPlugin.downloadDir, upperName, path, sizeof path) == 0)
             gPlugin.outputHandle = OpenEmptied(path);
         return;
     }
-    if (gPlugin.outputKind != OUTPUT_DOWNLOAD)
-        return;                          /* no stream was routed: nothing to open */
-    if (ComposeLocalPath(gPlugin.downloadDir, upperName, gPlugin.downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
+    if (kind != OUTPUT_DOWNLOAD)
+        return;
+    if (ComposeLocalPath(gPlugin.downloadDir, upperName, record->downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
         && ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, path, sizeof path) == 0)
         gPlugin.outputHandle = OpenEmptied(path);
     ReportStatus(instance, REPORT_SEND | REPORT_SHOW, MSG_DOWNLOADING, gPlugin.filesRequested,
-                 gPlugin.batchTotal, gPlugin.downloadPath);
+                 BatchTotal(), record->downloadPath);
 }
 
 /* Opens the stream's output file, once per stream: the plug-in's own call from
  * NPP_NewStream opens it; the browser's call at the end of the stream (with its cache
  * file's path, recognised by "\CACHE\" in any letter case, or finding the output open)
- * opens nothing. Refused streams open nothing, and so does a call when NPP_NewStream
- * routed no stream (a browser's late call after the stream ended): outputOpen set then
- * would belong to no stream, and every later list would be refused as still arriving.
- * Otherwise sets outputOpen. */
+ * opens nothing. A stream without a record opens nothing: refused, never announced, or
+ * ended already (a browser's late call: an output opened then would belong to no stream,
+ * and every later list would be refused as still arriving).
+ * While another stream's output is open, nothing is opened either. */
 void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
 {
-    if (fname == NULL || StreamIsRefused(stream) || ContainsNoCase(fname, CACHE_MARK) ||
-        gPlugin.outputKind == OUTPUT_NONE)
+    StreamRecord *record = RecordOf(stream);
+    if (fname == NULL || record == NULL || ContainsNoCase(fname, CACHE_MARK))
         return;
-    if (!gPlugin.outputOpen) {
-        char upperName[LOCAL_PATH_BYTES];
-        lstrcpynA(upperName, fname, sizeof upperName);
-        UpperAsciiInPlace(upperName);
-        OpenOutputFile(instance, upperName);
-    }
-    gPlugin.outputOpen = 1;
+    if (gPlugin.outputOpen)
+        return;
+    char upperName[LOCAL_PATH_BYTES];
+    lstrcpynA(upperName, fname, sizeof upperName);
+    UpperAsciiInPlace(upperName);
+    OpenOutputFile(instance, record, record->outputKind, upperName);
 }
 
-/* A download's stream has ended and its temporary file is closed: gives it its own name
- * when the stream ended with NPRES_DONE and every byte was stored; otherwise removes it
- * and reports the failure with the entry's URL on the status line, console and log (only
- * the log for a null instance: the batch's window is gone). */
-static void FinishDownload(NPP instance, NPReason reason, int stored)
+/* record's download has ended and its temporary file is closed: gives it its own name
+ * when the stream ended with NPRES_DONE and every byte was stored; otherwise removes the
+ * temporary file (when this download had it open) and reports the failure with the
+ * entry's URL on the status line, console and log (only the log for a null instance: the
+ * batch's window is gone). */
+static void FinishDownload(NPP instance, StreamRecord *record, NPReason reason, int owned,
+                           int stored)
 {
     char tempPath[LOCAL_PATH_BYTES] = "";
     ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, tempPath, sizeof tempPath);
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
     if (reason == NPRES_DONE && stored &&
-        gFileCalls.moveFileEx(tempPath, gPlugin.downloadPath, MOVEFILE_REPLACE_EXISTING)) {
-        NoteStoredDownload(gPlugin.downloadPath, gPlugin.downloadUrl);
+        gFileCalls.moveFileEx(tempPath, record->downloadPath, MOVEFILE_REPLACE_EXISTING)) {
+        NoteStoredDownload(record->downloadPath, record->downloadUrl);
     } else {
-        if (tempPath[0] != '\0')
+        if (owned && tempPath[0] != '\0')
             gFileCalls.deleteFile(tempPath);
         const char *format = reason == NPRES_DONE        ? MSG_NOT_STORED
                            : reason == NPRES_NETWORK_ERR ? MSG_FAILED_NETWORK
                            : reason == NPRES_USER_BREAK  ? MSG_FAILED_USER
                                                          : MSG_FAILED_OTHER;
-        ReportStatus(instance, channels, format, gPlugin.downloadUrl);
+        ReportStatus(instance, channels, format, record->downloadUrl);
     }
-    gPlugin.downloadUrl[0] = '\0';
-    gPlugin.downloadPath[0] = '\0';
+    record->downloadUrl[0] = '\0';
+    record->downloadPath[0] = '\0';
 }
 
-/* Closes the output file of the stream that ended, if one is open, and clears outputOpen
- * and outputKind. A download is then stored or removed (FinishDownload). Returns 1 when
- * the file had been opened and every byte was written and the close succeeded. */
-int CloseOutputFile(NPP instance, NPReason reason)
+/* Closes the output file of record's stream, if it owns the open one, and clears
+ * outputOpen. A download is then stored or removed (FinishDownload). Returns 1 when the
+ * file had been opened and every byte was written and the close succeeded, else 0 (also
+ * for a null record: a stream with no output of its own). */
+static int CloseOutputFile(NPP instance, StreamRecord *record, NPReason reason)
 {
-    int kind = gPlugin.outputKind;
-    int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
-    int stored = opened && !gPlugin.outputFailed;
+    if (record == NULL)
+        return 0;
+    int owned = OwnsOutput(record);
+    int opened = owned && gPlugin.outputHandle >= 0;
+    int stored = opened && !record->outputFailed;
     if (opened && gFileCalls.close(gPlugin.outputHandle) != 0)
         stored = 0;
-    gPlugin.outputHandle = -1;
-    gPlugin.outputOpen = 0;
-    gPlugin.outputInstance = NULL;
-    gPlugin.outputKind = OUTPUT_NONE;
-    gPlugin.outputFailed = 0;
-    if (kind == OUTPUT_DOWNLOAD)
-        FinishDownload(instance, reason, stored);
+    if (owned) {
+        gPlugin.outputHandle = -1;
+        gPlugin.outputOpen = 0;
+        sOutputOwner = NULL;
+    }
+    record->outputFailed = 0;
+    if (record->outputKind == OUTPUT_DOWNLOAD)
+        FinishDownload(instance, record, reason, owned, stored);
     return stored;
 }
 
@@ -231,8 +332,10 @@ int CloseOutputFile(NPP instance, NPReason reason)
  * stream began, so nothing from before is lost), and the user is told on the status line,
  * console and log. A file that could not even be opened is left as it was: an older queue
  * kept there is not run in its place either. */
-static void DropIncompleteList(NPP instance, int kind, NPReason reason, int opened)
+static void DropIncompleteList(NPP instance, const StreamRecord *record, NPReason reason,
+                               int opened)
 {
+    int kind = record->outputKind;
     const char *fileName = kind == OUTPUT_LISTING ? LISTING_FILE_NAME : QUEUE_FILE_NAME;
     const char *what = kind == OUTPUT_LISTING ? "listing" : "list";
     char path[LOCAL_PATH_BYTES] = "";
@@ -244,24 +347,24 @@ static void DropIncompleteList(NPP instance, int kind, NPReason reason, int open
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG
                                           : REPORT_SHOW | REPORT_LOG;
     if (reason != NPRES_DONE)
-        ReportStatus(instance, channels, MSG_LIST_CUT, gPlugin.streamUrl, what);
+        ReportStatus(instance, channels, MSG_LIST_CUT, record->url, what);
     else
-        ReportStatus(instance, channels, MSG_LIST_NOT_STORED, gPlugin.streamUrl, what, path);
+        ReportStatus(instance, channels, MSG_LIST_NOT_STORED, record->url, what, path);
 }
 
-/* Handles the end of the stream whose output is open: closes it (a download is stored or
- * removed). A list or listing that did not end with NPRES_DONE, or was not stored whole,
- * is dropped (DropIncompleteList) and nothing more happens. Otherwise builds the Batch
- * Download Window when that stream was the listing and no page is being written, else
- * moves the batch on. */
-static void EndStream(NPP instance, NPReason reason)
+/* Handles the end of record's stream (null: a stream with no record): closes its output
+ * (a download is stored or removed). A list or listing that did not end with NPRES_DONE,
+ * or was not stored whole, is dropped (DropIncompleteList) and nothing more happens.
+ * Otherwise builds the Batch Download Window when that stream was the listing (or had no
+ * output of its own in page mode) and no page is being written, else moves the batch on. */
+static void EndStream(NPP instance, StreamRecord *record, NPReason reason)
 {
-    int kind = gPlugin.outputKind;
+    int kind = record != NULL ? record->outputKind : OUTPUT_NONE;
     int wasListing = kind == OUTPUT_LISTING || (kind == OUTPUT_NONE && gPlugin.pageMode);
-    int opened = gPlugin.outputOpen && gPlugin.outputHandle >= 0;
-    int whole = CloseOutputFile(instance, reason) && reason == NPRES_DONE;
+    int opened = OwnsOutput(record) && gPlugin.outputHandle >= 0;
+    int whole = CloseOutputFile(instance, record, reason) && reason == NPRES_DONE;
     if ((kind == OUTPUT_QUEUE || kind == OUTPUT_LISTING) && !whole) {
-        DropIncompleteList(instance, kind, reason, opened);
+        DropIncompleteList(instance, record, reason, opened);
         return;
     }
     if (wasListing && !gPlugin.pageBuilt)
@@ -270,36 +373,79 @@ static void EndStream(NPP instance, NPReason reason)
         AdvanceQueue(instance);
 }
 
+/* Forgets the stream ends held for instance, which is going: run once getIt is over,
+ * they would begin a batch or build a page for an instance that no longer exists. A
+ * record that still owns the open output stays for what drops that output. */
+static void ForgetHeldEndsOf(NPP instance)
+{
+    StreamRecord **link = &sHeldFirst;
+    sHeldLast = NULL;
+    while (*link != NULL) {
+        StreamRecord *record = *link;
+        if (record->heldInstance != instance) {
+            sHeldLast = record;
+            link = &record->nextHeld;
+            continue;
+        }
+        *link = record->nextHeld;
+        record->endHeld = 0;
+        record->nextHeld = NULL;
+        if (record != sOutputOwner)
+            ForgetStreamRecord(record);
+    }
+}
+
 void DropStreamOf(NPP instance)
 {
     if (instance == NULL)
         return;
-    if (gPlugin.streamEndDeferred && gPlugin.deferredInstance == instance) {
-        /* Its end waits for getIt to finish: run then, it would begin a batch or build a
-         * page for an instance that no longer exists. */
-        gPlugin.streamEndDeferred = 0;
-        gPlugin.deferredInstance = NULL;
-    }
-    int kind = gPlugin.outputKind;
-    if (!gPlugin.outputOpen || gPlugin.outputInstance != instance ||
-        (kind != OUTPUT_QUEUE && kind != OUTPUT_LISTING))
+    ForgetHeldEndsOf(instance);
+    StreamRecord *record = sOutputOwner;
+    if (!OwnsOutput(record) || record->instance != instance ||
+        (record->outputKind != OUTPUT_QUEUE && record->outputKind != OUTPUT_LISTING))
         return;
-    EndStream(NULL, NPRES_USER_BREAK);    /* a list cut short: dropped and told */
+    EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
+    ForgetStreamRecord(record);
 }
 
-/* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: notes it
- * while getIt starts a batch (the queue and buffers are in use until then). */
-static void DeferStreamEnd(NPP instance, NPReason reason)
+void DropDownload(void)
 {
-    gPlugin.streamEndDeferred = 1;
-    gPlugin.deferredInstance = instance;
-    gPlugin.deferredReason = reason;
+    StreamRecord *record = sOutputOwner;
+    if (!OwnsOutput(record) || record->outputKind != OUTPUT_DOWNLOAD)
+        return;
+    CloseOutputFile(NULL, record, NPRES_USER_BREAK);   /* removed, told in the log */
+    ForgetStreamRecord(record);
+}
+
+/* The hand-off of a stream end from NPP_DestroyStream to RunDeferredStreamEnd: holds it,
+ * after any held before, while getIt starts a batch (the queue and buffers are in use
+ * until then). The stream itself is gone once NPP_DestroyStream returns; its record stays
+ * until the end has run. A stream without a record gets one for its end; when none can be
+ * had, that end is lost (it had no output of its own). */
+static void DeferStreamEnd(NPP instance, NPStream *stream, NPReason reason)
+{
+    StreamRecord *record = RecordOf(stream);
+    if (record == NULL && (record = NewStreamRecord(instance, NULL, OUTPUT_NONE)) == NULL)
+        return;
+    if (stream != NULL)
+        stream->pdata = NULL;
+    record->stream = NULL;
+    record->endHeld = 1;
+    record->heldInstance = instance;
+    record->heldReason = reason;
+    record->nextHeld = NULL;
+    if (sHeldLast != NULL)
+        sHeldLast->nextHeld = record;
+    else
+        sHeldFirst = record;
+    sHeldLast = record;
 }
 
 /* Returns NPERR_INVALID_INSTANCE_ERROR for a null instance; else NPERR_NO_ERROR. The end
- * of a refused stream does nothing. While startingBatch is set the end is only noted, the
+ * of a refused stream does nothing. While startingBatch is set the end is only held, the
  * output file stays open and nothing else happens until RunDeferredStreamEnd, which
- * getIt calls once StartBatch is over (the queue and buffers are in use until then). */
+ * getIt calls once StartBatch is over (the queue and buffers are in use until then).
+ * Otherwise the end is handled (EndStream) and the stream's record freed. */
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason)
 {
     if (instance == NULL)
@@ -309,20 +455,37 @@ NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason)
         return NPERR_NO_ERROR;
     }
     if (gPlugin.startingBatch) {
-        DeferStreamEnd(instance, reason);
+        DeferStreamEnd(instance, stream, reason);
         return NPERR_NO_ERROR;
     }
-    EndStream(instance, reason);
+    StreamRecord *record = RecordOf(stream);
+    if (stream != NULL)
+        stream->pdata = NULL;
+    if (record != NULL)
+        record->stream = NULL;
+    EndStream(instance, record, reason);
+    ForgetStreamRecord(record);
     return NPERR_NO_ERROR;
 }
 
-/* Handles a stream end held back while startingBatch was set; nothing when none was. */
+/* Handles the stream ends held back while startingBatch was set, oldest first, each
+ * record freed after its end; nothing when none was held. */
 void RunDeferredStreamEnd(void)
 {
-    if (!gPlugin.streamEndDeferred || gPlugin.startingBatch)
-        return;
-    gPlugin.streamEndDeferred = 0;
-    EndStream(gPlugin.deferredInstance, gPlugin.deferredReason);
+    while (sHeldFirst != NULL && !gPlugin.startingBatch) {
+        StreamRecord *record = sHeldFirst;
+        sHeldFirst = record->nextHeld;
+        if (sHeldFirst == NULL)
+            sHeldLast = NULL;
+        record->endHeld = 0;
+        EndStream(record->heldInstance, record, record->heldReason);
+        ForgetStreamRecord(record);
+    }
+}
+
+int StreamEndIsHeld(void)
+{
+    return sHeldFirst != NULL;
 }
 
 /* Copies the notify data, taken as a text (null as the empty text), into statusText, cut

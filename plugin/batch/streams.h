@@ -5,7 +5,7 @@
 
 #include "plugin_state.h"
 
-/* What the open output file is (gPlugin.outputKind). */
+/* What a stream's output file is (the outputKind of its record). */
 #define OUTPUT_NONE      0
 #define OUTPUT_QUEUE     1    /* the queue file, an "application/tvn" document */
 #define OUTPUT_LISTING   2    /* the listing copy of page mode */
@@ -28,15 +28,18 @@ void    NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname);
 NPError NPP_DestroyStream(NPP instance, NPStream *stream, NPReason reason);
 void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyData);
 
-/* Closes the output file of the stream that ended (a download is stored or removed).
- * Returns 1 when the file was open and every byte of it was stored and closed, else 0. */
-int CloseOutputFile(NPP instance, NPReason reason);
 /* The instance is going and its streams will not end: drops the list or listing still
  * arriving for it (removed; shown on the status line of the windows left and logged as
- * incomplete) and forgets a stream end of it held back while getIt starts a batch.
- * Nothing otherwise. Cannot fail. */
+ * incomplete; whatever still comes of that stream is ignored) and forgets the stream ends
+ * of it held back while getIt starts a batch. Nothing otherwise. Cannot fail. */
 void DropStreamOf(NPP instance);
-/* Handles a stream end held back while the page's getIt was starting a batch. */
+/* Drops the download being received, if any: its temporary file closed and removed,
+ * logged as a user abort; whatever still comes of its stream is ignored. For a batch that
+ * stops (AbandonBatch). Cannot fail. */
+void DropDownload(void);
+/* Handles the stream ends held back while the page's getIt was starting a batch. */
 void RunDeferredStreamEnd(void);
+/* Returns 1 while a stream end is held for RunDeferredStreamEnd, else 0. Cannot fail. */
+int StreamEndIsHeld(void);
 
 #endif /* STREAMS_H */

@@ -300,16 +300,15 @@ int32_t NPP_WriteReady(NPP instance, NPStream *stream)
  * or listing still arriving for this instance is dropped and logged (DropStreamOf); a batch
  * fetching for this instance is stopped (AbandonBatch, through gPluginHooks): no stream
  * can come for it any more. Its scriptable object, if a script asked for one, is cut from
- * it and the plug-in's reference given up (DropScriptObject). The bound window is unbound, the brush deleted and the record freed; pdata becomes
- * null. No data is saved for the browser. */
+ * it and the plug-in's reference given up (DropScriptObject). The bound window is
+ * unbound, the brush deleted and the record freed; pdata becomes null. No data is saved for the browser. */
 NPError NPP_Destroy(NPP instance, NPSavedData **save)
 {
     (void)save;
     if (instance == NULL)
         return NPERR_INVALID_INSTANCE_ERROR;
     gPluginHooks.dropStreamOf(instance);
-    if (instance == gPlugin.batchInstance && BatchIsFetching())
-        gPluginHooks.abandonBatch();
+    gPluginHooks.abandonBatch(instance);
     gPluginHooks.dropScriptObject(instance);
     InstanceData *data = (InstanceData *)instance->pdata;
     if (data != NULL) {

@@ -8,8 +8,8 @@
 #include "np_interface.h"
 
 typedef struct PluginHooks {
-    /* Stops a fetching batch whose instance is destroyed (AbandonBatch). */
-    void (*abandonBatch)(void);
+    /* Stops the batch fetching for an instance that is destroyed (AbandonBatch). */
+    void (*abandonBatch)(NPP instance);
     /* Drops the list or listing still arriving for an instance that is destroyed
      * (DropStreamOf): its stream will not end. */
     void (*dropStreamOf)(NPP instance);

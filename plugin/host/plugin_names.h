@@ -13,6 +13,8 @@
 #define STATUS_TEXT_BYTES    300   /* statusText: the one status line */
 #define LOG_LINE_BYTES       200   /* one line of the activity log, line break included */
 #define LOCAL_PATH_BYTES     260   /* a downloaded file's local path: MAX_PATH */
+#define NATIVE_LINE_BYTES    1000  /* a queue line compared by ADD TO BATCH, a listing line
+                                      read by the page natives */
 
 /* The plug-in's own files: at the root of the current drive, and in the download folder. */
 #define SETTINGS_FILE        "\\brenmar.ini"

@@ -10,7 +10,6 @@
 
 #include "np_interface.h"
 #include "plugin_names.h"
-#include "url_set.h"
 
 static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
 
@@ -24,22 +23,26 @@ static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
 #define DEFAULT_BACKGROUND_COLOR 0x00C8D0D8   /* red 216, green 208, blue 200 */
 #define WRITE_READY_SIZE         0x0FFFFFFF   /* constant answer of NPP_WriteReady */
 
-/* What tells one state of a file at a path from another without opening or reading it:
- * its size, last write time and creation time (a file put in its place is a new file). */
-typedef struct FileStamp {
-    DWORD    sizeHigh;
-    DWORD    sizeLow;
-    FILETIME written;
-    FILETIME created;
-} FileStamp;
-
-/* The process-wide state: one per loaded DLL, shared by every instance. Grouped by the
- * module that writes the fields. Four fields have more than one writer, named at each:
- * statusText, filesRequested, queueCount and bytesReceived. Every other field is written
- * only by the module of its group; the others only read it. */
+/* The process-wide state: one per loaded DLL, shared by every instance. It holds what
+ * the plug-in's parts share and nothing else: what one stream is lives in that stream's
+ * record (batch/streams.cpp), the queue index in batch/queue_append.cpp, the rest of the
+ * running batch in batch/queue.cpp.
+ *
+ * Grouped by the module that owns the fields. Fields written by more than one module:
+ *   filesRequested  host/instances.cpp (NPP_New: 0 unless a batch is fetching),
+ *                   batch/queue.cpp (the batch's count)
+ *   queueCount      host/instances.cpp (NPP_New: 0 unless a batch is fetching),
+ *                   batch/queue.cpp (BeginBatch: entries counted),
+ *                   java/page_natives.cpp (saveString: files one ADD TO BATCH press added)
+ *   bytesReceived   host/instances.cpp (NPP_New: 0 unless a batch is fetching),
+ *                   batch/streams.cpp (NPP_Write), batch/queue.cpp (StartBatch: 0 again)
+ *   statusText      host/reports.cpp (ShowStatus, ReportStatus), host/instances.cpp (the
+ *                   start-up banner), batch/streams.cpp (NPP_URLNotify's notify text)
+ * Every other field has one writer: the module its group below names. */
 typedef struct PluginGlobals {
-    /* Browser and Java binding: set by the entry points (np_entry_points.cpp) and by
-     * NPP_GetJavaClass (java/java_bindings.cpp), read by every browser or Java call. */
+    /* Browser and Java binding: the two tables set by the entry points
+     * (np_entry_points.cpp), javaEnv by NPP_GetJavaClass (java/java_bindings.cpp); read
+     * by every browser or Java call. */
     NPNetscapeFuncs *navigatorFuncs;  /* browser table, saved by NP_Initialize */
     NPPluginFuncs   *pluginFuncs;     /* plug-in table, saved by NP_GetEntryPoints */
     JRIEnv          *javaEnv;         /* null: no Java bridge; instances stay inert
@@ -53,69 +56,33 @@ typedef struct PluginGlobals {
     int32_t  startupDone;             /* the once-per-load start-up of NPP_New has run */
     int32_t  pageMode;                /* latest instance was created with URL */
     int32_t  inWindow;                /* latest instance was created with INWINDOW */
-    char    *listUrl;                 /* heap copy of the URL parameter, or null */
+    char    *listUrl;                 /* heap copy of the URL parameter, or null; the
+                                         listing's address, base of the generated page */
     COLORREF backgroundColor;         /* fill and text background of every plug-in window */
     int32_t  writeReadySize;          /* answer of NPP_WriteReady */
     char     downloadDir[DOWNLOAD_DIR_BYTES];   /* always ends in "\" once set */
 
     /* Status line (host/reports.cpp): the one text every bound window paints. */
-    char     statusText[STATUS_TEXT_BYTES];  /* writers: ShowStatus (host/reports.cpp);
-                                                the start-up banner of NPP_New
-                                                (host/instances.cpp); NPP_URLNotify's
-                                                notify text (batch/streams.cpp) */
+    char     statusText[STATUS_TEXT_BYTES];
 
-    /* Queue and batch (batch/queue.cpp): the batch's state, see the notes in queue.h. */
-    int32_t  filesRequested;          /* 0: no batch fetching; else entries handled so far.
-                                         writers: the batch's steps (batch/queue.cpp);
-                                         NPP_New, which sets 0 while no batch is fetching
-                                         (host/instances.cpp) */
+    /* Batch (batch/queue.cpp): the state of the one batch, see the notes in queue.cpp. */
+    int32_t  filesRequested;          /* 0: no batch fetching; else entries handled so far */
     int32_t  queueCount;              /* two meanings, never needed at once: the entries
                                          BeginBatch counted in the queue file, or the files
-                                         one ADD TO BATCH press added. writers: BeginBatch
-                                         (batch/queue.cpp); the saveString native
-                                         (java/page_natives.cpp); NPP_New, which sets 0
-                                         while no batch is fetching (host/instances.cpp) */
+                                         one ADD TO BATCH press added */
     double   serverVersion;           /* version read from the queue's latest header line */
     FILE    *queueReader;             /* the queue file, open from the start of a batch
-                                         (BeginBatch) to its end or abandonment */
-    char     queuePath[QUEUE_PATH_BYTES];
-    char     lineBuffer[LINE_BUFFER_BYTES];  /* the queue line read last; while
-                                                awaitingStream, the URL being fetched (passed
-                                                on only by TakeRequestedUrl) */
-    NPP      batchInstance;           /* instance whose requests the fetching batch awaits */
-    int32_t  awaitingStream;          /* a batch request is out; its stream has not begun */
-    int32_t  batchTotal;              /* the number N announced for the running batch */
-    UrlSet   batchStored;             /* the local paths (upper-cased) of the files the
-                                         running batch stored, each with its entry's URL:
-                                         such a file is no file that "already exists" */
+                                         (BeginBatch) to its end or abandonment; the page
+                                         writer reads the listing through its own reader */
+    char     queuePath[QUEUE_PATH_BYTES];    /* the queue file's path, kept for its deletion */
+    char     lineBuffer[LINE_BUFFER_BYTES];  /* the queue line read last; while a request
+                                                is out, the URL being fetched (passed on
+                                                only by TakeRequestedUrl) */
 
-    /* Queue index (batch/queue.cpp): the lines of the queue file for the duplicate test of
-     * ADD TO BATCH, valid only while the file at its path still shows queueStamp. */
-    int32_t  queueIndexValid;         /* queuedUrls and queueEndsLine describe the file */
-    FileStamp queueStamp;             /* the queue file when last read or written */
-    int32_t  queueEndsLine;           /* its list is empty or ends with a line break */
-    long     queueEndMarkAt;          /* offset of the Ctrl-Z that ends its list, -1: none */
-    UrlSet   queuedUrls;              /* its lines, as the duplicate test compares them */
-
-    /* Streams (batch/streams.cpp): the output file of the current stream and the download
-     * being received. */
+    /* Output (batch/streams.cpp): the one output file, owned by one stream at a time. */
     int32_t  outputOpen;              /* an output file is open for the current stream */
-    NPP      outputInstance;          /* the instance whose stream that output belongs to */
-    int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset.
-                                         writers: NPP_Write adds (batch/streams.cpp);
-                                         StartBatch sets 0 (batch/queue.cpp); NPP_New sets
-                                         0 while no batch is fetching (host/instances.cpp) */
-    int      outputHandle;            /* low-level handle of the current output file */
-    int32_t  outputKind;              /* what the open output file is (OUTPUT_* in streams.h) */
-    int32_t  outputFailed;            /* a write to the current output file failed */
-    char     streamUrl[LINE_BUFFER_BYTES];    /* URL of the stream whose output is open,
-                                                 for reports (cut to fit) */
-    char     downloadUrl[LINE_BUFFER_BYTES];  /* URL of the download being received */
-    char     downloadPath[LOCAL_PATH_BYTES];  /* its final path; written under a temporary
-                                                 name until its stream ends complete */
-    int32_t  streamEndDeferred;       /* a stream ended while startingBatch was set */
-    NPP      deferredInstance;        /* ... for this instance */
-    NPReason deferredReason;          /* ... with this reason */
+    int      outputHandle;            /* its low-level handle, -1 when the open failed */
+    int64_t  bytesReceived;           /* bytes passed to NPP_Write since the last reset */
 
     /* Page writer (batch/page_writer.cpp): scratch of the Batch Download Window. */
     int32_t  pageBuilt;               /* the Batch Download Window is being written */

@@ -11,6 +11,7 @@
 #include "java_bindings.h"
 #include "local_name.h"
 #include "queue.h"
+#include "queue_append.h"
 #include "reports.h"
 #include "streams.h"
 

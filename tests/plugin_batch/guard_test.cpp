@@ -89,6 +89,24 @@ TEST_F(BatchGuard, DestroyedBatchInstanceStopsTheBatch)
     EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));
 }
 
+/* The browser still ends the download's stream after the batch's instance went away: the
+ * end is ignored, so no batch begins again on the instance that is gone and nothing is
+ * asked for it. */
+TEST_F(BatchGuard, DownloadEndAfterItsInstanceWentAsksNothing)
+{
+    StartListBatch();
+    NPStream *download = BeginStream(batch, "http://h/a.zip");
+    WriteStream(batch, download, "half");
+    EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(batch, nullptr));
+    browser.calls.clear();
+    EndStream(batch, download, NPRES_USER_BREAK);
+    EXPECT_EQ(1u, requests.size());
+    EXPECT_TRUE(browser.calls.empty()) << FakeBrowserOpName(browser.calls.front().op);
+    EXPECT_EQ(0, gPlugin.filesRequested);
+    EXPECT_TRUE(PathExists(DOWNLOAD "brenmar.txt"));
+    EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
+}
+
 /* A stream that still arrives for the batch's instance once the queue is done is dropped. */
 TEST_F(BatchGuard, StreamAfterTheEndIsDropped)
 {
@@ -113,18 +131,21 @@ TEST_F(BatchGuard, RefusedRequestMovesOn)
 }
 
 /* A report longer than the status line is cut to 299 characters; nothing after statusText
- * in the plug-in's state is touched. */
+ * in the plug-in's state is touched, and the batch still awaits its own stream. */
 TEST_F(BatchGuard, LongReportIsCutToTheStatusLine)
 {
     StartListBatch();
-    NPP batchBefore = gPlugin.batchInstance;
-    int32_t awaitingBefore = gPlugin.awaitingStream;
+    int32_t filesBefore = gPlugin.filesRequested;     /* the fields right after statusText */
+    int32_t countBefore = gPlugin.queueCount;
     NPP other = NewInstance();
     DeliverStream(other, "http://h/" + std::string(1000, 'q') + ".tvn", "x\n");
     std::string expected = "Sorry - a batch download is running.  Not taken: http://h/" +
                            std::string(1000, 'q');
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), gPlugin.statusText);
-    EXPECT_EQ(batchBefore, gPlugin.batchInstance);
-    EXPECT_EQ(awaitingBefore, gPlugin.awaitingStream);
+    EXPECT_EQ(filesBefore, gPlugin.filesRequested);
+    EXPECT_EQ(countBefore, gPlugin.queueCount);
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), ConsoleLines().back());
+    ServeBatch(batch);
+    EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
+    EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));
 }

@@ -14,6 +14,7 @@
 
 #include "file_calls.h"
 #include "queue.h"
+#include "streams.h"
 
 using namespace std::string_literals;
 
@@ -160,7 +161,7 @@ TEST_F(ListFaults, EveryEntryReadAsWritten)
         for (const std::string &line : ConsoleLines())
             entries += line.find("skipped") != std::string::npos;
         entries += RequestedUrls().size();
-        int32_t announcedCount = gPlugin.batchTotal;
+        int32_t announcedCount = BatchTotal();
         EXPECT_EQ(entries, (size_t)announcedCount) << c.name;
         EXPECT_TRUE(Sent(std::to_string(entries) + " files/" + std::to_string(gPlugin.bytesReceived) +
                          " bytes were in queue.  No more files to download...")) << c.name;
@@ -462,6 +463,30 @@ TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
     EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls());
 }
 
+/* A batch started from another window while a list still arrives (BATCH DOWNLOAD pressed
+ * meanwhile): the download it requests owns no output, so its bytes never land in the
+ * list's file, and only the list's own end closes that file. */
+TEST_F(ListFaults, DownloadNeverLandsInTheListStillArriving)
+{
+    NPP listWindow = NewInstance();
+    NPStream *list = BeginStream(listWindow, kList);
+    WriteStream(listWindow, list, "http://h/a.zip\n");
+    NPP pageWindow = NewInstance({ { "INWINDOW", "yes" } });
+    StartBatch(pageWindow);
+    ASSERT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls());
+    NPStream *download = BeginStream(pageWindow, "http://h/a.zip");
+    WriteStream(pageWindow, download, "AAAA");
+    EXPECT_EQ("http://h/a.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+    EndStream(pageWindow, download);
+    EXPECT_TRUE(Sent("http://h/a.zip: could not be stored"));
+    EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
+    EXPECT_EQ(1, gPlugin.outputOpen) << "the list's file is still open for it";
+    WriteStream(listWindow, list, "http://h/b.zip\n");
+    EndStream(listWindow, list);
+    EXPECT_EQ(0, gPlugin.outputOpen);
+    EXPECT_EQ("http://h/a.zip\nhttp://h/b.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+}
+
 /* The end of a list held back while the page's getIt starts a batch, and the list's
  * instance destroyed before that end could run: the list is dropped and told, and the held
  * end is forgotten, so nothing is asked for the instance that is gone (run later, the end
@@ -488,7 +513,7 @@ TEST_F(ListFaults, HeldEndOfDestroyedInstanceIsForgotten)
         RestoreFileCalls();
         gPlugin.startingBatch = 1;            /* as getIt sets it around StartBatch */
         EndStream(gone, stream);              /* held back */
-        EXPECT_EQ(1, gPlugin.streamEndDeferred) << c.name;
+        EXPECT_TRUE(StreamEndIsHeld()) << c.name;
         EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(gone, nullptr)) << c.name;
         gPlugin.startingBatch = 0;
         browser.calls.clear();

@@ -327,7 +327,7 @@ TEST_F(Natives, StreamEndDuringStartBatchWaitsForItsEnd)
     EXPECT_EQ(ContentOf("http://h/a.zip"), ReadFileText(DOWNLOAD "A.ZIP"));
     EXPECT_EQ(ContentOf("http://h/b.zip"), ReadFileText(DOWNLOAD "B.ZIP"));
     EXPECT_FALSE(PathExists(kQueue));
-    EXPECT_EQ(0, gPlugin.streamEndDeferred);
+    EXPECT_FALSE(StreamEndIsHeld());
 }
 
 /* While startingBatch is set a stream end returns at once and the output stays open. */

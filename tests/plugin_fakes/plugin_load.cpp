@@ -6,7 +6,7 @@
 #include "java_bindings.h"
 #include "np_entry_points.h"
 #include "plugin_state.h"
-#include "queue.h"
+#include "queue_append.h"
 
 void ReloadPluginState(void)
 {

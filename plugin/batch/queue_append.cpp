@@ -1,0 +1,268 @@
+/* queue_append.cpp - the queue appender behind the page's ADD TO BATCH: appends one
+ * address at a time to the queue file "brenmar.txt" unless a line there equals it. The
+ * duplicate test asks an index of the file's lines kept here between the addresses of one
+ * press, read again whenever the file's stamp shows that someone else changed it. */
+#include "queue_append.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <share.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "file_calls.h"
+#include "line_reader.h"
+#include "local_name.h"
+#include "plugin_state.h"
+#include "url_set.h"
+
+/* What tells one state of a file at a path from another without opening or reading it:
+ * its size, last write time and creation time (a file put in its place is a new file). */
+typedef struct FileStamp {
+    DWORD    sizeHigh;
+    DWORD    sizeLow;
+    FILETIME written;
+    FILETIME created;
+} FileStamp;
+
+/* The lines of the queue file for the duplicate test, valid only while the file at its
+ * path still shows stamp. Nobody else reads or writes it. */
+typedef struct QueueIndex {
+    int32_t   valid;       /* urls and endsLine describe the file */
+    FileStamp stamp;       /* the queue file when last read or written */
+    int32_t   endsLine;    /* its list is empty or ends with a line break */
+    long      endMarkAt;   /* offset of the Ctrl-Z that ends its list, -1: none */
+    UrlSet    urls;        /* its entries, as the duplicate test compares them */
+} QueueIndex;
+
+static QueueIndex sIndex;
+
+/* Returns 1 when url can stand as one entry of the queue: it is not empty, fits a queue
+ * line, holds no "<" (which marks the whole queue as an HTML page) and no control
+ * character (a line break would split it, a Ctrl-Z would end the list), and does not
+ * begin with "*" (a header line). */
+static int IsQueueableUrl(const char *url)
+{
+    if (url[0] == '\0' || strlen(url) > LINE_BUFFER_BYTES - 1 || url[0] == '*')
+        return 0;
+    for (const char *p = url; *p != '\0'; p++)
+        if (*p == '<' || (unsigned char)*p < 0x20 || *p == 0x7F)
+            return 0;
+    return 1;
+}
+
+/* Where the list of a queue file ends, as the batch reads it. */
+typedef struct ListEnd {
+    int  endsLine;     /* the list holds no line, or its last line has its line break */
+    long endMarkAt;    /* offset of the Ctrl-Z that ends it, -1 when the file just ends */
+} ListEnd;
+
+/* Called with queue at the end of its list (ReadQueueLine found no more lines) and
+ * whether any line was read: where and how the list ends. A file that cannot be looked at
+ * counts as ending without its line break (one more break is harmless, a missing one
+ * would join two entries). Cannot fail. */
+static ListEnd EndOfList(FILE *queue, int readLines)
+{
+    ListEnd end = { !readLines, -1 };
+    long at = ftell(queue);
+    if (at < 0)
+        return end;
+    if (getc(queue) == END_OF_TEXT_MARK)
+        end.endMarkAt = at;
+    if (readLines) {
+        int last = EOF;
+        if (at > 0 && fseek(queue, at - 1, SEEK_SET) == 0)
+            last = getc(queue);
+        end.endsLine = last == '\n' || last == '\r';
+    }
+    return end;
+}
+
+/* Calls visit with every entry of the queue file at path, read as the batch reads it
+ * (binary, so only a Ctrl-Z ends the text early; without its line break and the blanks
+ * and tabs around it); lines longer than NATIVE_LINE_BYTES - 1 characters are passed
+ * over, since no address the queue takes is that long, and so are lines holding a NUL,
+ * which the batch reports and never fetches. Stops when visit returns non-zero (visitors
+ * return 0 or 1). Returns
+ * what visit returned last (0 at the end of the list, with *end filled when end is not
+ * null), or -1 when the file cannot be opened (errno as the open left it). */
+static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
+                            void *context, ListEnd *end)
+{
+    FILE *queue = gFileCalls.openStream(path, "rb");
+    if (queue == NULL)
+        return -1;
+    char line[NATIVE_LINE_BYTES];
+    int verdict = 0;
+    int readLines = 0;
+    for (;;) {
+        QueueLine read = ReadQueueLine(queue, line, sizeof line);
+        if (!read.gotLine) {
+            if (end != NULL)
+                *end = EndOfList(queue, readLines);
+            break;
+        }
+        readLines = 1;
+        if (read.tooLong || read.hasNul)
+            continue;
+        TrimEntry(line);
+        if ((verdict = visit(line, context)) != 0)
+            break;
+    }
+    fclose(queue);
+    return verdict;
+}
+
+/* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added
+ * to the index, 1 when memory ran out (the index cannot be built). */
+static int LineEquals(const char *line, void *url)
+{
+    return strcmp(line, (const char *)url) == 0;
+}
+
+static int AddLineToIndex(const char *line, void *context)
+{
+    (void)context;
+    return UrlSetAdd(&sIndex.urls, line) == URL_SET_NO_MEMORY ? 1 : 0;
+}
+
+/* Forgets the index of the queue file, so the next append reads the file afresh. Called
+ * at the start and end of every ADD TO BATCH press and when the plug-in is shut down.
+ * Cannot fail. */
+void ForgetQueueIndex(void)
+{
+    UrlSetClear(&sIndex.urls);
+    sIndex.valid = 0;
+    sIndex.endsLine = 0;
+    sIndex.endMarkAt = -1;
+    memset(&sIndex.stamp, 0, sizeof sIndex.stamp);
+}
+
+/* Reads the stamp of the file at path without opening it. Returns 1, or 0 when it cannot
+ * be read: no file is there, or it cannot be looked at now (the caller then reads the
+ * file itself to learn which). */
+static int ReadFileStamp(const char *path, FileStamp *stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA info = {};
+    if (!gFileCalls.getFileAttributesEx(path, GetFileExInfoStandard, &info))
+        return 0;
+    stamp->sizeHigh = info.nFileSizeHigh;
+    stamp->sizeLow = info.nFileSizeLow;
+    stamp->written = info.ftLastWriteTime;
+    stamp->created = info.ftCreationTime;
+    return 1;
+}
+
+static int SameFileTime(FILETIME a, FILETIME b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+static int SameFileStamp(const FileStamp *a, const FileStamp *b)
+{
+    return a->sizeHigh == b->sizeHigh && a->sizeLow == b->sizeLow &&
+           SameFileTime(a->written, b->written) && SameFileTime(a->created, b->created);
+}
+
+/* Reads every entry of the queue file at path into the index, as the batch reads them
+ * (lines too long to compare or holding a NUL are left out), with where its list ends
+ * and its stamp (null when it could not be read: the index then serves this append only,
+ * see AppendToQueue). A file that does not exist gives the empty index. Returns 1, or 0
+ * with the index invalid when the file cannot be read or memory runs out. */
+static int ReadQueueIndex(const char *path, const FileStamp *stamp)
+{
+    ForgetQueueIndex();
+    ListEnd end = { 1, -1 };
+    int read = ForEachQueueLine(path, AddLineToIndex, NULL, &end);
+    if (read == -1 && errno == ENOENT) {  /* no queue file: nothing is queued */
+        sIndex.endsLine = 1;
+        sIndex.valid = 1;
+        return 1;
+    }
+    if (read != 0) {
+        ForgetQueueIndex();
+        return 0;
+    }
+    sIndex.endsLine = end.endsLine;
+    sIndex.endMarkAt = end.endMarkAt;
+    if (stamp != NULL)
+        sIndex.stamp = *stamp;
+    sIndex.valid = 1;
+    return 1;
+}
+
+/* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
+ * first when lineBreakFirst, to the queue file at path, created when missing. When
+ * endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
+ * and with it what stood after it, which no batch reads; an entry behind it would never
+ * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
+static int AppendLine(const char *path, const char *url, int lineBreakFirst, long endMarkAt)
+{
+    char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
+    int length = snprintf(entry, sizeof entry, "%s%s\r\n", lineBreakFirst ? "\r\n" : "", url);
+    if (length <= 0 || (size_t)length >= sizeof entry)
+        return 0;
+    int file = gFileCalls.openHandle(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
+                                     _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (file < 0)
+        return 0;
+    int ok = endMarkAt < 0 || gFileCalls.changeSize(file, endMarkAt) == 0;
+    if (ok)
+        ok = gFileCalls.write(file, entry, (unsigned)length) == length;
+    if (gFileCalls.close(file) != 0)
+        ok = 0;
+    return ok;
+}
+
+/* Returns QUEUE_ADD_DUPLICATE when an entry of the queue file equals url byte for byte
+ * (nothing written), QUEUE_ADD_REFUSED for an address the queue cannot hold (nothing
+ * written), QUEUE_ADD_FAILED when the queue file cannot be created or written, else
+ * appends url and a line break (a line break first when the list does not end with one;
+ * the Ctrl-Z that ends the list, if any, cut off first; the file is created when missing)
+ * and returns QUEUE_ADD_ADDED. The blanks and tabs around url are no part of it: they are
+ * dropped first, as the batch drops them around every entry it reads.
+ * The duplicate test asks an index of the queue's entries, read at the first address of
+ * a press and read again whenever the file at its path shows another stamp than after
+ * our last read or write (changed, replaced or deleted by another instance or process),
+ * so a press reads the queue once, not once per address. A stamp that cannot be read is
+ * taken as a change, never as a missing file: the file is read again. */
+int AppendToQueue(const char *url)
+{
+    if (url == NULL || strlen(url) > NATIVE_LINE_BYTES - 1)
+        return QUEUE_ADD_REFUSED;
+    char entry[NATIVE_LINE_BYTES];
+    memcpy(entry, url, strlen(url) + 1);
+    TrimEntry(entry);
+    if (!IsQueueableUrl(entry))
+        return QUEUE_ADD_REFUSED;
+    char path[QUEUE_PATH_BYTES];
+    if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
+        return QUEUE_ADD_FAILED;
+    FileStamp now = {};
+    int stamped = ReadFileStamp(path, &now);
+    int indexed = stamped && sIndex.valid && SameFileStamp(&now, &sIndex.stamp);
+    if (!indexed)
+        indexed = ReadQueueIndex(path, stamped ? &now : NULL);
+    ListEnd end = { 1, -1 };
+    if (indexed) {
+        if (UrlSetContains(&sIndex.urls, entry))
+            return QUEUE_ADD_DUPLICATE;
+        end.endsLine = sIndex.endsLine;
+        end.endMarkAt = sIndex.endMarkAt;
+    } else if (ForEachQueueLine(path, LineEquals, entry, &end) == 1) {
+        return QUEUE_ADD_DUPLICATE;       /* the slow way: no index could be built */
+    }
+    if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt)) {
+        ForgetQueueIndex();
+        return QUEUE_ADD_FAILED;
+    }
+    if (indexed && UrlSetAdd(&sIndex.urls, entry) != URL_SET_NO_MEMORY &&
+        ReadFileStamp(path, &sIndex.stamp)) {
+        sIndex.endsLine = 1;
+        sIndex.endMarkAt = -1;
+    } else {
+        ForgetQueueIndex();               /* read the file again next time */
+    }
+    return QUEUE_ADD_ADDED;
+}
