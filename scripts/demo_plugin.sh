@@ -2,7 +2,8 @@
 # demo_plugin.sh - NPTORV32.dll at work in plugin_browser, over HTTP from isapi_server (with
 # Velmorin.dll answering the folder URL with its listing page): a download list opened in
 # list mode, then the listing page in page mode with three boxes ticked, "ADD TO BATCH"
-# and "BATCH DOWNLOAD" pressed. Prints each download folder, the console lines, the
+# and "BATCH DOWNLOAD" pressed, then the same page in a browser of today (no Java: the
+# buttons reach the plug-in through its scriptable object). Prints each download folder, the console lines, the
 # activity log and where the window pictures are. Each run gets a drive of its own (X: when
 # free). The shipped i686 builds run (VELMORIN_DEMO_BUILD=x64 shows the 64-bit ones).
 #   scripts/demo_plugin.sh
@@ -74,10 +75,18 @@ plugin_browse "$work/page_drive" "$BROWSER" "$PLUGINS" --tick 1,3,4 --add --down
   "$base/files/" >"$work/page.out" 2>&1 || echo "(plugin_browser exit code $?)"
 show_run "page mode" "$work/page_drive" "$work/page.out"
 
+echo
+echo "== page mode in a browser of today (no Java: the page's buttons call the embed's"
+echo "   scriptable object): $base/files/, boxes 2 and 5 ticked, ADD TO BATCH, BATCH DOWNLOAD"
+plugin_browse "$work/today_drive" "$BROWSER" "$PLUGINS" --browser today --tick 2,5 --add --download \
+  --screenshot "$(winpath "$work/today_window.bmp")" \
+  "$base/files/" >"$work/today.out" 2>&1 || echo "(plugin_browser exit code $?)"
+show_run "page mode, today" "$work/today_drive" "$work/today.out"
+
 isapi_stop || true
 echo
 echo "== pictures"
-for b in list_window batch_window; do
+for b in list_window batch_window today_window; do
   if [ -f "$work/$b.bmp" ]; then
     convert "$work/$b.bmp" "$work/$b.png" && echo "  $work/$b.png"
   fi
