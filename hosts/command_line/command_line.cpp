@@ -7,8 +7,14 @@ void PrepareHostCommandLine(CLI::App *app, bool *help)
     app->set_help_flag();
     app->add_flag("-h,--help", *help);
     app->allow_extras();
-    /* "--filter a b" must leave "b" to the caller, as every option takes one value. */
+    /* A single value given twice: the last one counts. */
     app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+void AddRepeatedOption(CLI::App *app, const char *name, std::vector<std::string> *values)
+{
+    /* One value an occurrence, so "--filter a b" leaves "b" to the caller. */
+    app->add_option(name, *values)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
 /* The option's name that CLI11 puts in front of its message ("--port: 1 required ..."). */

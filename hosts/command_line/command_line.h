@@ -14,6 +14,10 @@
  * Cannot fail. */
 void PrepareHostCommandLine(CLI::App *app, bool *help);
 
+/* Adds an option that may be given again and again, one value each time ("--filter a
+ * --filter b"), every value kept in order in *values. Cannot fail. */
+void AddRepeatedOption(CLI::App *app, const char *name, std::vector<std::string> *values);
+
 /* Parses argv[1..argc-1] with app. Returns true with *rest holding, in order, the words no
  * option took (positional arguments and unknown options, which the caller judges); false
  * with *error as "OPTION: unknown option or missing value" when an option lacks its value,

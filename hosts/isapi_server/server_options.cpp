@@ -59,20 +59,17 @@ bool ParseServerOptions(int argc, const char *const *argv, ServerOptions *opts, 
     /* CLI11 reads the words; the values are checked here, with the messages of the usage. */
     CLI::App app("isapi_server", "isapi_server");
     bool help = false;
-    bool rootGiven = false;
     std::string port, threads, maxSeconds;
     std::vector<std::string> drops, rest;
     PrepareHostCommandLine(&app, &help);
     app.add_option("--root", opts->root);
     app.add_option("--port", port);
-    app.add_option("--filter", opts->filters)->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddRepeatedOption(&app, "--filter", &opts->filters);
     app.add_option("--threads", threads);
     app.add_option("--max-seconds", maxSeconds);
     app.add_flag("--stop-on-eof", opts->stopOnEof);
     app.add_flag("--verbose", opts->verbose);
-    app.add_option("--drop-after", drops)->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddRepeatedOption(&app, "--drop-after", &drops);
     if (!RunHostCommandLine(&app, argc, argv, &rest, error))
         return false;
     if (help)
@@ -81,10 +78,9 @@ bool ParseServerOptions(int argc, const char *const *argv, ServerOptions *opts, 
         *error = rest[0] + ": unknown option";
         return false;
     }
-    rootGiven = app.count("--root") > 0;
 
     unsigned long long n = 0;
-    if (rootGiven && opts->root.empty()) {
+    if (app.count("--root") > 0 && opts->root.empty()) {
         *error = "--root needs a folder";
         return false;
     }

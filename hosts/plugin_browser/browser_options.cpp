@@ -108,7 +108,7 @@ bool ParseBrowserOptions(int argc, const char *const *argv, BrowserOptions *opts
     app.add_option("--np-version", npVersion);
     app.add_option("--browser", browser);
     app.add_option("--natives", natives);
-    app.add_option("--tick", ticks)->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    AddRepeatedOption(&app, "--tick", &ticks);
     app.add_option("--time-limit", timeLimit);
     app.add_option("--piece", piece);
     app.add_flag("--no-java", opts->noJava);
