@@ -8,28 +8,44 @@
 # (scripts/test_native.sh), and ends with one summary line for all of them, counted from
 # the JUnit XML each CTest run wrote.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
-# On a machine that cannot run 32-bit programs the check names what is missing and how to
-# fix it; the i686 tests are then reported as NOT RUN and counted as skipped (never as
-# passed), the x86_64 suite runs alone, and the exit code says only whether anything that
-# ran failed; VELMORIN_REQUIRE_32BIT=1 makes the missing 32-bit run a failure (exit code 1).
+# On a machine that cannot run 32-bit programs the check names what is missing; the i686
+# suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then run
+# in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated in
+# software; it adds some 15 minutes), and the closing line counts what ran there as any
+# other run. VELMORIN_VM32=0 leaves the virtual machine out: the i686 tests are then
+# reported as NOT RUN and counted as skipped (never as passed), and the exit code says only
+# whether anything that ran failed, unless VELMORIN_REQUIRE_32BIT=1 (exit code 1).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 "$REPO_ROOT/scripts/setup.sh"
 echo "==== 32-bit check"
-suites=(i686 x64) not_run=()
+suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
 if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
-  suites=(x64) not_run=(--not-run i686)
+  suites=(x64)
+  if [ "${VELMORIN_VM32:-1}" = 1 ]; then
+    echo "32-bit check: the i686 suite and the needs32 tests run in a virtual machine (scripts/vm32.sh; VELMORIN_VM32=0 leaves it out)"
+    in_vm=1 x64_here=("$@" -LE needs32)
+  else
+    not_run=(--not-run i686)
+  fi
 fi
 # Each CTest run below writes its results here; an earlier run's never count.
 results() { echo "$BUILD_ROOT/$1/ctest-results.xml"; }
+vm_results="$BUILD_ROOT/vm32/results"
 for b in i686 x64 native; do rm -f "$(results "$b")"; done
+rm -rf "$vm_results"
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
 
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not_run[@]}" "${suites[@]}" -- "$@" \
+xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not_run[@]}" "${suites[@]}" -- "${x64_here[@]}" \
   | tee "$BUILD_ROOT/suites-summary.log" || status=1
+if [ "$in_vm" = 1 ]; then
+  echo
+  echo "==== the i686 suite and the needs32 tests in a virtual machine (scripts/vm32.sh)"
+  "$REPO_ROOT/scripts/vm32.sh" "$@" | tee "$BUILD_ROOT/vm32-summary.log" || status=1
+fi
 
 echo
 echo "==== native sanitizer build and fuzz targets"
@@ -41,11 +57,20 @@ echo "==== native sanitizer build and fuzz targets"
 # A suite this machine cannot run (no 32-bit programs) counts as skipped, never as passed,
 # and is named once more right above that line.
 passed=0 failed=0 skipped=0
-for b in "${suites[@]}" native; do
-  options=("$@"); [ "$b" = native ] && options=()
-  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}")
+count() { # BUILD_DIR RESULTS.xml [ctest options of the run]
+  local p f s
+  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$@")
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+}
+for b in "${suites[@]}"; do
+  options=("$@"); [ "$b" = x64 ] && options=("${x64_here[@]}")
+  count "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}"
 done
+if [ "$in_vm" = 1 ]; then
+  count "$BUILD_ROOT/i686" "$vm_results/i686/ctest-results.xml" "$@"
+  count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
+fi
+count "$BUILD_ROOT/native" "$(results native)"
 [ "$failed" = 0 ] || status=1
 echo
 if [ ${#not_run[@]} -gt 0 ]; then

@@ -1,0 +1,53 @@
+#!/bin/bash
+# vm32_init.sh - the first process of scripts/vm32.sh's virtual machine (copied onto its root
+# disk as /velmorin-vm32-init): mounts what a system needs and the repo's disk, makes a Wine
+# prefix with its 32-bit part, runs the i686 suite and the x64 suite's tests labelled needs32
+# (the 32-bit setup program, the signed kit) as the test command runs them, writes their
+# logs and JUnit XML onto the results disk as one tar stream, and powers the machine off.
+# Its output goes to the console.
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /sys || mount -t sysfs sys /sys
+mountpoint -q /dev || mount -t devtmpfs dev /dev
+mount -o remount,rw /
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs tmpfs /dev/shm
+mount -t tmpfs tmpfs /tmp
+mount -t tmpfs tmpfs /run
+ip link set lo up
+hostname vm32
+
+power_off() { sync; echo o >/proc/sysrq-trigger; sleep 60; }
+mapfile -t words </velmorin-vm32-args   # the repo's path, then one ctest option a line
+repo="${words[0]}" ctest_args=("${words[@]:1}")
+mkdir -p "$repo"
+mount /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
+cd "$repo" || power_off
+source scripts/env.sh
+
+echo "==== vm32: $(uname -r), $(nproc) processors; making the Wine prefix $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+"$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+"$WINESERVER" -w
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+scripts/check_32bit.sh
+
+# Everything runs several times slower here than on a machine of its own: the tests' time
+# limits (there against hangs, not for speed) are tripled in this copy of the builds.
+find "$BUILD_ROOT/i686" "$BUILD_ROOT/x64" -name CTestTestfile.cmake \
+  -exec perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . ($1 * 3) . "\""/ge' {} +
+
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh i686 -- "${ctest_args[@]}"
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
+
+results=/tmp/results
+for suite in i686 x64; do
+  mkdir -p "$results/$suite"
+  cp "$BUILD_ROOT/$suite/ctest-results.xml" "$BUILD_ROOT/$suite/ctest-suite.log" "$results/$suite/" 2>/dev/null
+  cp "$BUILD_ROOT/$suite/Testing/Temporary/LastTest.log" "$results/$suite/" 2>/dev/null
+done
+tar -C "$results" -cf /dev/vdc .
+echo "==== vm32: done"
+power_off
