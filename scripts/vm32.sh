@@ -57,16 +57,17 @@ if [ "$(cat "$root/.velmorin-ready" 2>/dev/null)" != "${packages[*]}" ]; then
   mount -t sysfs sys "$root/sys"
   unmount_all() { umount "$root/sys" "$root/proc" "$root/dev" 2>/dev/null || true; }
   trap unmount_all EXIT
-  # The initramfs must find the root disk on virtio.
-  grep -qx virtio_blk "$root/etc/initramfs-tools/modules" ||
-    printf 'virtio_pci\nvirtio_blk\next4\n' >>"$root/etc/initramfs-tools/modules"
   chroot "$root" /bin/sh -ec "
     export DEBIAN_FRONTEND=noninteractive
     dpkg --add-architecture i386
     apt-get update -qq
     apt-get install -y -q --no-install-recommends ${packages[*]} </dev/null
-    update-initramfs -u -k all
   " >"$vm/packages.log" 2>&1 || { tail -30 "$vm/packages.log"; echo "vm32: installing the machine's packages failed"; exit 1; }
+  # The initramfs must find the root disk on virtio.
+  grep -qx virtio_blk "$root/etc/initramfs-tools/modules" ||
+    printf 'virtio_pci\nvirtio_blk\next4\n' >>"$root/etc/initramfs-tools/modules"
+  chroot "$root" update-initramfs -u -k all >>"$vm/packages.log" 2>&1 ||
+    { tail -30 "$vm/packages.log"; echo "vm32: making the machine's initramfs failed"; exit 1; }
   unmount_all; trap - EXIT
   printf '127.0.0.1 localhost\n::1 localhost\n' >"$root/etc/hosts"
   echo vm32 >"$root/etc/hostname"
