@@ -52,7 +52,12 @@ if [ "$(cat "$root/.velmorin-ready" 2>/dev/null)" != "${packages[*]}" ]; then
   echo "vm32: making the machine's root folder in $root (debootstrap, then its packages)"
   [ -x "$root/usr/bin/apt-get" ] || debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$vm/debootstrap.log" 2>&1 \
     || { tail -20 "$vm/debootstrap.log"; echo "vm32: debootstrap failed"; exit 1; }
-  mount --bind /dev "$root/dev"
+  # A /dev of its own with the few devices apt and dpkg use, not this machine's /dev bound
+  # in: removing a build folder left mounted must never remove this machine's devices.
+  mount -t tmpfs -o mode=755 vm32dev "$root/dev"
+  for device in null:3 zero:5 full:7 random:8 urandom:9; do
+    mknod -m 666 "$root/dev/${device%%:*}" c 1 "${device#*:}"
+  done
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   unmount_all() { umount "$root/sys" "$root/proc" "$root/dev" 2>/dev/null || true; }
