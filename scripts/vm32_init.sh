@@ -45,8 +45,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_arg
 results=/tmp/results
 for suite in i686 x64; do
   mkdir -p "$results/$suite"
+  # The XML holds every test's output; the suite's log, the failures' in full.
   cp "$BUILD_ROOT/$suite/ctest-results.xml" "$BUILD_ROOT/$suite/ctest-suite.log" "$results/$suite/" 2>/dev/null
-  cp "$BUILD_ROOT/$suite/Testing/Temporary/LastTest.log" "$results/$suite/" 2>/dev/null
 done
 tar -C "$results" -cf /dev/vdc .
 echo "==== vm32: done"
