@@ -68,7 +68,10 @@ for b in "${suites[@]}"; do
 done
 if [ "$in_vm" = 1 ]; then
   count "$BUILD_ROOT/i686" "$vm_results/i686/ctest-results.xml" "$@"
-  count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
+  # A selection that names no needs32 test ran none of them there.
+  if [ "$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/x64" "$@" -L needs32)" -gt 0 ]; then
+    count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
+  fi
 fi
 count "$BUILD_ROOT/native" "$(results native)"
 [ "$failed" = 0 ] || status=1

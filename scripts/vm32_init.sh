@@ -40,7 +40,10 @@ find "$BUILD_ROOT/i686" "$BUILD_ROOT/x64" -name CTestTestfile.cmake \
   -exec perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . ($1 * 3) . "\""/ge' {} +
 
 xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh i686 -- "${ctest_args[@]}"
-xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
+# A selection that names none of them runs none (an empty run would count as a failure).
+if [ "$(scripts/ctest_counts.sh --listed "$BUILD_ROOT/x64" "${ctest_args[@]}" -L needs32)" -gt 0 ]; then
+  xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
+fi
 
 results=/tmp/results
 for suite in i686 x64; do
