@@ -11,7 +11,7 @@
 # On a machine that cannot run 32-bit programs the check names what is missing; the i686
 # suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then run
 # in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated in
-# software; it adds some 15 minutes), and the closing line counts what ran there as any
+# software; it adds 20 to 30 minutes), and the closing line counts what ran there as any
 # other run. VELMORIN_VM32=0 leaves the virtual machine out: the i686 tests are then
 # reported as NOT RUN and counted as skipped (never as passed), and the exit code says only
 # whether anything that ran failed, unless VELMORIN_REQUIRE_32BIT=1 (exit code 1).

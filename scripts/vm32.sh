@@ -131,9 +131,11 @@ rm -f "$root_image" "$repo_image" "$out"
 status=0
 for suite in i686 x64; do
   xml="$results/$suite/ctest-results.xml" selection=("$@")
-  [ "$suite" = x64 ] && selection=("$@" -L needs32)
-  # A selection that names no needs32 test ran none of them.
-  [ "$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$suite" "${selection[@]}")" -gt 0 ] || continue
+  if [ "$suite" = x64 ]; then
+    selection=("$@" -L needs32)
+    # A selection that names no needs32 test ran none of them (as the test command counts).
+    [ "$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/x64" "${selection[@]}")" -gt 0 ] || continue
+  fi
   read -r p f s secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$suite" "$xml" "${selection[@]}")
   echo "vm32: $suite: $p passed, $f failed, $s skipped, CTest time $secs s"
   [ "$f" = 0 ] || status=1
