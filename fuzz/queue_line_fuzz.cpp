@@ -9,7 +9,11 @@
  * where the reader says so (tooLong past the buffer, hasNul at a NUL), never longer than
  * its buffer; "<" anywhere in a line is flagged; the end stays the end; reading again
  * after a rewind gives the same entries. A buffer below two bytes reads nothing.
- * TrimEntry on an entry drops exactly the blanks and tabs at its two ends. */
+ * TrimEntry on an entry drops exactly the blanks and tabs at its two ends.
+ * The entry reader (ReadQueueEntry) returns each line's entry without the blanks and tabs
+ * around it, too long only when that entry is longer than the buffer, a header exactly
+ * when the line's first character is "*"; after the end, CountLinesAfterEndMark counts
+ * the lines after the first Ctrl-Z that hold anything but blanks, tabs and Ctrl-Z. */
 #include "fuzz_support.h"
 
 #include <string.h>
@@ -83,6 +87,69 @@ std::vector<Read> ReadAll(FILE *file, size_t bufferBytes, size_t limit)
     }
 }
 
+std::string Trimmed(const std::string &text)
+{
+    const size_t head = text.find_first_not_of(" \t");
+    if (head == std::string::npos)
+        return std::string();
+    return text.substr(head, text.find_last_not_of(" \t") - head + 1);
+}
+
+/* The lines after the first Ctrl-Z that hold anything but blanks, tabs and Ctrl-Z. */
+long LinesAfterEndMark(const std::string &file)
+{
+    size_t mark = file.find('\x1A');
+    if (mark == std::string::npos)
+        return 0;
+    long lines = 0;
+    bool text = false;
+    for (size_t i = mark + 1; i < file.size(); i++) {
+        char c = file[i];
+        if (c == '\n' || c == '\r') {
+            lines += text;
+            text = false;
+        } else if (c != ' ' && c != '\t' && c != '\x1A') {
+            text = true;
+        }
+    }
+    return lines + text;
+}
+
+/* The entry reader over the same list, and what follows its end. */
+void CheckEntryReader(const std::string &file, const std::vector<Entry> &entries, size_t bufferBytes)
+{
+    if (bufferBytes < 2)
+        return;
+    std::string copy = file;
+    FILE *stream = fmemopen(copy.empty() ? nullptr : &copy[0], copy.size(), "rb");
+    if (stream == nullptr)
+        return;
+    std::unique_ptr<char[]> buffer(new char[bufferBytes]);
+    const size_t room = bufferBytes - 1;
+    size_t i = 0;
+    for (;; i++) {
+        QueueLine line = ReadQueueEntry(stream, buffer.get(), bufferBytes);
+        if (!line.gotLine)
+            break;
+        PROMISE(i < entries.size(), "no more entries than the list holds");
+        if (i >= entries.size())
+            break;
+        const std::string &whole = entries[i].text;
+        const std::string entry = Trimmed(whole);
+        std::string kept = Trimmed(entry.substr(0, room));
+        kept = kept.substr(0, kept.find('\0'));
+        PROMISE(!line.tooLong == !(entry.size() > room),
+                "an entry is too long exactly when it, without the blanks around it, does not fit");
+        PROMISE(std::string(buffer.get()) == kept, "an entry is read without the blanks around it");
+        PROMISE(!line.isHeader == !(!whole.empty() && whole[0] == '*'),
+                "a header is a line whose first character is a star");
+    }
+    PROMISE(i == entries.size(), "every entry is returned, then the end");
+    PROMISE(CountLinesAfterEndMark(stream) == LinesAfterEndMark(file),
+            "the lines after a Ctrl-Z are counted");
+    fclose(stream);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -138,5 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "after a rewind the entries read the same");
     }
     PROMISE(second.size() == first.size(), "after a rewind the entries read the same");
+    CheckEntryReader(file, entries, bufferBytes);
     return 0;
 }

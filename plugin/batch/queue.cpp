@@ -32,9 +32,10 @@
  *               to FETCHING k+1... or DONE. Each file stored is noted in sRun.stored
  *               (NoteStoredDownload), so that a later entry of the same local name is
  *               told apart from a file that was there before the batch; the notes go
- *               when the batch ends or stops. StartBatch is refused here. NPP_Destroy of
- *               sRun.instance -> AbandonBatch -> IDLE, the queue file kept so that a later
- *               start picks it up where it stopped.
+ *               when the batch ends, and are kept when it stops early. StartBatch is
+ *               refused here. NPP_Destroy of sRun.instance -> AbandonBatch -> IDLE, the
+ *               queue file kept so that a later start (StartBatch) picks it up where it
+ *               stopped, with the notes of what it stored before (sRun.resumable).
  *
  *   DONE        filesRequested == entries + 1, queueReader closed, queue file deleted,
  *               the totals reported (EndOfQueue). Streams that still arrive are refused;
@@ -64,8 +65,10 @@ typedef struct BatchRun {
     int32_t awaitingStream;  /* a request is out; its stream has not begun */
     int32_t total;           /* the number N announced for the batch begun last */
     UrlSet  stored;          /* the local paths (upper-cased) of the files the running
-                                batch stored, each with its entry's URL: such a file is
-                                no file that "already exists" */
+                                batch stored, each with "ordinal<TAB>URL" of its entry:
+                                such a file is no file that "already exists" */
+    int32_t resumable;       /* the batch stopped early (AbandonBatch): its queue file and
+                                its notes in stored are kept for StartBatch */
 } BatchRun;
 
 static BatchRun sRun;
@@ -114,6 +117,21 @@ double ReadHeaderVersion(const char *line)
     return strtod(number, NULL);
 }
 
+int QueueLineStopsBatch(const QueueLine *read, const char *line, double *version)
+{
+    if (read->hasLessThan)
+        return QUEUE_IS_WEB_PAGE;
+    if (read->isHeader) {
+        double named = ReadHeaderVersion(line);
+        if (PLUGIN_VERSION_NUMBER < named) {
+            if (version != NULL)
+                *version = named;
+            return QUEUE_IS_TOO_NEW;
+        }
+    }
+    return QUEUE_RUNS;
+}
+
 /* The URL being fetched waits in lineBuffer from FetchNextEntry to the NPP_NewStream of
  * its stream. FetchNextEntry has read it there; this marks the batch waiting for it. */
 static void AwaitStreamOf(NPP instance)
@@ -159,12 +177,18 @@ int32_t BatchTotal(void)
  * left open for the next start) and filesRequested unchanged: the file is missing
  * (missingQueueText shown), a line holds "<" (an HTML page in place of a list; queueCount
  * 0), or a header names a version above ours (upgrade message). The file is never deleted
- * here. The lines are read into line (lineBytes bytes, the caller's); it is left
- * empty when the batch may start. */
-static int BeginBatch(NPP instance, const char *missingQueueText, char *line, size_t lineBytes)
+ * here. Lines after a Ctrl-Z that ends the list early are never read: they are counted
+ * and told in one log line. With resume (the page's BATCH DOWNLOAD) the notes of a batch
+ * that stopped early are kept, so a name it took is still told as taken; otherwise they
+ * go. The lines are read into line (lineBytes bytes, the caller's); it is left empty when
+ * the batch may start. */
+static int BeginBatch(NPP instance, const char *missingQueueText, char *line, size_t lineBytes,
+                      int resume)
 {
     gPlugin.queueCount = 0;               /* queueCount as the entries counted, from here */
-    UrlSetClear(&sRun.stored);            /* nothing stored by this batch yet */
+    if (!resume || !sRun.resumable)
+        UrlSetClear(&sRun.stored);        /* nothing stored by this batch yet */
+    sRun.resumable = 0;
     if (gPlugin.queueReader != NULL) {    /* left by a batch that ended early */
         fclose(gPlugin.queueReader);
         gPlugin.queueReader = NULL;
@@ -177,10 +201,12 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
         return 0;
     }
     for (;;) {
-        QueueLine read = ReadQueueLine(reader, line, lineBytes);
+        QueueLine read = ReadQueueEntry(reader, line, lineBytes);
         if (!read.gotLine)
             break;
-        if (read.hasLessThan) {
+        double version = 0.0;
+        int verdict = QueueLineStopsBatch(&read, line, &version);
+        if (verdict == QUEUE_IS_WEB_PAGE) {
             /* Kept, not replaced: what to do with the file is the user's choice. */
             ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_IS_PAGE, gPlugin.queuePath);
             ShowStatus(instance, MSG_NO_FILES);
@@ -188,21 +214,25 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
             fclose(reader);
             return 0;
         }
-        if (line[0] == '*') {
-            gPlugin.serverVersion = ReadHeaderVersion(line);
-            if (PLUGIN_VERSION_NUMBER < gPlugin.serverVersion) {
-                /* Kept: a newer plug-in runs it. */
-                ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_TOO_NEW,
-                             gPlugin.queuePath, gPlugin.serverVersion);
-                ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
-                             gPlugin.serverVersion);
-                fclose(reader);
-                return 0;
-            }
-        } else {
-            gPlugin.queueCount++;         /* one more entry counted */
+        if (verdict == QUEUE_IS_TOO_NEW) {
+            /* Kept: a newer plug-in runs it. */
+            gPlugin.serverVersion = version;
+            ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_TOO_NEW,
+                         gPlugin.queuePath, gPlugin.serverVersion);
+            ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
+                         gPlugin.serverVersion);
+            fclose(reader);
+            return 0;
         }
+        if (read.isHeader)
+            gPlugin.serverVersion = ReadHeaderVersion(line);
+        else
+            gPlugin.queueCount++;         /* one more entry counted */
     }
+    long unread = CountLinesAfterEndMark(reader);
+    if (unread > 0)
+        ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_LIST_ENDS_AT_MARK,
+                     gPlugin.queuePath, unread);
     line[0] = '\0';
     rewind(reader);
     gPlugin.queueReader = reader;
@@ -219,14 +249,24 @@ static int PathExists(const char *path)
     return gFileCalls.getFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-/* Returns the URL of the entry that this batch stored under path (letter case aside, as
- * the file system compares names), or null when it stored nothing there. */
-static const char *StoredByThisBatch(const char *path)
+#define ORDINAL_TEXT_BYTES 16     /* "2147483647" and its tab */
+
+/* Returns the note this batch (or its run before it stopped early) keeps of the file it
+ * stored under path (letter case aside, as the file system compares names): the URL of
+ * its entry in *url and that entry's place in the queue in *ordinal. Returns 0 when it
+ * stored nothing there. */
+static int StoredByThisBatch(const char *path, const char **url, long *ordinal)
 {
     char key[LOCAL_PATH_BYTES];
     lstrcpynA(key, path, sizeof key);
     CharUpperBuffA(key, (DWORD)strlen(key));
-    return UrlSetValueOf(&sRun.stored, key);
+    const char *note = UrlSetValueOf(&sRun.stored, key);
+    if (note == NULL)
+        return 0;
+    char *tab = NULL;
+    *ordinal = strtol(note, &tab, 10);
+    *url = (tab != NULL && *tab == '\t') ? tab + 1 : "";
+    return 1;
 }
 
 void NoteStoredDownload(const char *path, const char *url)
@@ -236,7 +276,14 @@ void NoteStoredDownload(const char *path, const char *url)
     char key[LOCAL_PATH_BYTES];
     lstrcpynA(key, path, sizeof key);
     CharUpperBuffA(key, (DWORD)strlen(key));
-    UrlSetAddWithValue(&sRun.stored, key, url != NULL ? url : "");
+    /* The entry being fetched is the one read last: its place is filesRequested. */
+    size_t noteBytes = ORDINAL_TEXT_BYTES + strlen(url != NULL ? url : "") + 1;
+    char *note = (char *)malloc(noteBytes);
+    if (note == NULL)
+        return;
+    snprintf(note, noteBytes, "%ld\t%s", (long)gPlugin.filesRequested, url != NULL ? url : "");
+    UrlSetAddWithValue(&sRun.stored, key, note);
+    free(note);
 }
 
 /* End of the queue: reports the totals on the status line and console, closes and deletes
@@ -259,7 +306,9 @@ static void EndOfQueue(NPP instance)
  * console. An entry whose local file this batch stored for an earlier entry is named with
  * that entry's URL (or as listed twice, for the same URL), and logged: "already exists"
  * would be false, since the file there is not one from before the batch, and this entry
- * was never fetched. */
+ * was never fetched. A batch started again after it stopped early tells the same for the
+ * files its first run stored; the entry that stored a file finds it "already exists". An
+ * entry with no file name (the download folder itself) is logged too. */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
     if (read->tooLong) {
@@ -277,18 +326,30 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NAME_TOO_LONG, entry);
         return 1;
     }
-    if (verdict == LOCAL_NAME_UNSAFE || (verdict == LOCAL_NAME_EMPTY && !PathExists(path))) {
+    if (verdict == LOCAL_NAME_EMPTY && entry[0] == '\0') {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EMPTY_ENTRY);
+        return 1;
+    }
+    if (verdict == LOCAL_NAME_EMPTY) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NO_FILE_NAME, entry);
+        return 1;
+    }
+    if (verdict == LOCAL_NAME_UNSAFE) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_UNSAFE_NAME, entry);
         return 1;
     }
-    if (PathExists(path)) {     /* an empty name is the download folder itself */
-        const char *earlier = StoredByThisBatch(path);
-        if (earlier != NULL && strcmp(earlier, entry) == 0)
+    if (PathExists(path)) {
+        const char *earlier = NULL;
+        long ordinal = 0;
+        int stored = StoredByThisBatch(path, &earlier, &ordinal);
+        if (stored && ordinal == gPlugin.filesRequested)
+            stored = 0;                   /* this very entry, stored before a stop */
+        if (stored && strcmp(earlier, entry) == 0)
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_LISTED_TWICE,
                          entry, path);
-        else if (earlier != NULL)
+        else if (stored)
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TAKEN,
-                         entry, earlier, path);
+                         path, earlier, entry);
         else
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
         return 1;
@@ -304,15 +365,14 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 static void FetchNextEntry(NPP instance)
 {
     while (gPlugin.queueReader != NULL) {
-        QueueLine line = ReadQueueLine(gPlugin.queueReader, gPlugin.lineBuffer,
-                                       LINE_BUFFER_BYTES);
+        QueueLine line = ReadQueueEntry(gPlugin.queueReader, gPlugin.lineBuffer,
+                                        LINE_BUFFER_BYTES);
         if (!line.gotLine) {
             EndOfQueue(instance);
             return;
         }
-        if (gPlugin.lineBuffer[0] == '*')
+        if (line.isHeader)
             continue;                       /* header lines are not entries */
-        TrimEntry(gPlugin.lineBuffer);      /* blanks and tabs around it are no part of it */
         gPlugin.filesRequested++;
         if (SkipEntry(instance, gPlugin.lineBuffer, &line))
             continue;
@@ -345,16 +405,17 @@ void StartBatch(NPP instance)
         gPlugin.filesRequested = 0;
         gPlugin.bytesReceived = 0;
     }
-    if (BeginBatch(instance, MSG_QUEUE_EMPTY, gPlugin.lineBuffer, LINE_BUFFER_BYTES))
+    if (BeginBatch(instance, MSG_QUEUE_EMPTY, gPlugin.lineBuffer, LINE_BUFFER_BYTES, 1))
         FetchNextEntry(instance);
 }
 
 /* Moves the batch on after a stream end: begins it when idle ("Sorry - no files to
- * download" when the queue file is missing), then fetches the next entry. */
+ * download" when the queue file is missing; a list that just arrived is a new queue, so
+ * nothing of a batch stopped early is kept), then fetches the next entry. */
 void AdvanceQueue(NPP instance)
 {
     if (gPlugin.filesRequested == 0 &&
-        !BeginBatch(instance, MSG_NO_FILES, gPlugin.lineBuffer, LINE_BUFFER_BYTES))
+        !BeginBatch(instance, MSG_NO_FILES, gPlugin.lineBuffer, LINE_BUFFER_BYTES, 0))
         return;
     FetchNextEntry(instance);
 }
@@ -376,6 +437,6 @@ void AbandonBatch(NPP instance)
     gPlugin.filesRequested = 0;
     sRun.instance = NULL;
     DropRequestedUrl();
-    UrlSetClear(&sRun.stored);
+    sRun.resumable = 1;                   /* stored kept for the start again */
     LogActivity("Batch download stopped: its window was closed");
 }

@@ -5,6 +5,7 @@
 
 #include <inttypes.h>
 
+#include "line_reader.h"
 #include "plugin_state.h"
 
 /* Messages of the batch. */
@@ -13,7 +14,10 @@
 #define MSG_UPGRADE          "Plugin is vs %s; server is using vs %03.1f.  Pls upgrade your plugin."
 #define MSG_SELECTED         "You have selected %d files for downloading..."
 #define MSG_EXISTS           "%s already exists..."
-#define MSG_NAME_TAKEN       "%s not fetched: %s, fetched earlier in this batch, has the same local name %s..."
+#define MSG_NAME_TAKEN       "%s is the local name of %s, listed earlier in this batch - %s not fetched..."
+#define MSG_NO_FILE_NAME     "%s has no file name - skipped..."
+#define MSG_EMPTY_ENTRY      "An empty line of the list - skipped..."
+#define MSG_LIST_ENDS_AT_MARK "%s: the list ends at a Ctrl-Z character - %ld lines after it were not read"
 #define MSG_LISTED_TWICE     "%s is listed twice in this batch - fetched once, as %s..."
 /* The byte total is 64-bit: "%d files/%" PRId64 " bytes ..." reads as the text below. */
 #define MSG_END_OF_QUEUE     "%d files/%" PRId64 " bytes were in queue.  No more files to download..."
@@ -26,6 +30,17 @@
 #define MSG_ENTRY_NUL        "Entry holds a NUL character - skipped: %.60s..."
 #define MSG_QUEUE_IS_PAGE    "%s holds a web page, not a download list - nothing was fetched.  Delete it to start a new batch."
 #define MSG_QUEUE_TOO_NEW    "%s was written for plugin vs %03.1f - nothing was fetched.  Upgrade the plugin, or delete the file to start a new batch."
+
+/* Why a queue file cannot run (QueueLineStopsBatch). */
+#define QUEUE_RUNS           0
+#define QUEUE_IS_WEB_PAGE    1   /* a line holds "<": a web page, not a list */
+#define QUEUE_IS_TOO_NEW     2   /* a header names a version above the plug-in's */
+
+/* Returns QUEUE_IS_WEB_PAGE when the line read holds "<", QUEUE_IS_TOO_NEW when it is a
+ * header naming a version above PLUGIN_VERSION_NUMBER (that version in *version when
+ * version is not null), else QUEUE_RUNS. The batch and ADD TO BATCH ask this one rule of
+ * every line, so a queue the batch refuses is never added to. Cannot fail. */
+int QueueLineStopsBatch(const QueueLine *read, const char *line, double *version);
 
 void StartBatch(NPP instance);
 void AdvanceQueue(NPP instance);
@@ -42,9 +57,10 @@ int32_t BatchTotal(void);
  * for any other stream (none awaited, another instance, no batch fetching). */
 int TakeRequestedUrl(NPP instance, char *url, size_t urlBytes);
 
-/* Notes that the running batch stored the download of url under path, so that a later
- * entry with the same local name is reported as such, not as a file that already
- * existed. Nothing when no batch is fetching; a note that finds no memory is dropped (the
+/* Notes that the running batch stored the download of url, the entry it is fetching now,
+ * under path, so that a later entry with the same local name is reported as such, not as
+ * a file that already existed; the notes outlive a batch stopped early, for its start
+ * again. Nothing when no batch is fetching; a note that finds no memory is dropped (the
  * later entry then reads "already exists"). Cannot fail. */
 void NoteStoredDownload(const char *path, const char *url);
 

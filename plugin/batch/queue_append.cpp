@@ -1,7 +1,9 @@
 /* queue_append.cpp - the queue appender behind the page's ADD TO BATCH: appends one
- * address at a time to the queue file "brenmar.txt" unless a line there equals it. The
- * duplicate test asks an index of the file's lines kept here between the addresses of one
- * press, read again whenever the file's stamp shows that someone else changed it. */
+ * address at a time to the queue file "brenmar.txt" unless an entry there equals it. The
+ * duplicate test asks an index of the file's entries, read by the batch's own entry reader
+ * and kept here between the addresses of one press, read again whenever the file's stamp
+ * shows that someone else changed it. Nothing is appended to a queue the batch is reading
+ * or would refuse to run: an entry added there would be told "added" and never fetched. */
 #include "queue_append.h"
 
 #include <errno.h>
@@ -15,6 +17,7 @@
 #include "line_reader.h"
 #include "local_name.h"
 #include "plugin_state.h"
+#include "queue.h"
 #include "url_set.h"
 
 /* What tells one state of a file at a path from another without opening or reading it:
@@ -33,6 +36,9 @@ typedef struct QueueIndex {
     FileStamp stamp;       /* the queue file when last read or written */
     int32_t   endsLine;    /* its list is empty or ends with a line break */
     long      endMarkAt;   /* offset of the Ctrl-Z that ends its list, -1: none */
+    int32_t   stops;       /* QueueLineStopsBatch's verdict on the file: QUEUE_RUNS, or
+                              why the batch would refuse it (then urls is left empty) */
+    double    version;     /* with QUEUE_IS_TOO_NEW: the version its header names */
     UrlSet    urls;        /* its entries, as the duplicate test compares them */
 } QueueIndex;
 
@@ -80,33 +86,36 @@ static ListEnd EndOfList(FILE *queue, int readLines)
 }
 
 /* Calls visit with every entry of the queue file at path, read as the batch reads it
- * (binary, so only a Ctrl-Z ends the text early; without its line break and the blanks
- * and tabs around it); lines longer than NATIVE_LINE_BYTES - 1 characters are passed
- * over, since no address the queue takes is that long, and so are lines holding a NUL,
- * which the batch reports and never fetches. Stops when visit returns non-zero (visitors
- * return 0 or 1). Returns
- * what visit returned last (0 at the end of the list, with *end filled when end is not
- * null), or -1 when the file cannot be opened (errno as the open left it). */
+ * (ReadQueueEntry, binary, so only a Ctrl-Z ends the text early); header lines are no
+ * entries, and lines the batch skips (an entry over LINE_BUFFER_BYTES - 1 characters, or
+ * holding a NUL) are passed over: no address the queue takes equals them. Stops when
+ * visit returns non-zero (visitors return 0 or 1), or at a line for which the batch would
+ * refuse the whole queue (*stops set to QueueLineStopsBatch's verdict, *version to the
+ * version a too new header names). Returns what visit returned last (0 at the end of the
+ * list or at a refusing line, with *end filled when end is not null and the list was read
+ * to its end), or -1 when the file cannot be opened (errno as the open left it). */
 static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
-                            void *context, ListEnd *end)
+                            void *context, ListEnd *end, int *stops, double *version)
 {
+    *stops = QUEUE_RUNS;
     FILE *queue = gFileCalls.openStream(path, "rb");
     if (queue == NULL)
         return -1;
-    char line[NATIVE_LINE_BYTES];
+    char line[LINE_BUFFER_BYTES];
     int verdict = 0;
     int readLines = 0;
     for (;;) {
-        QueueLine read = ReadQueueLine(queue, line, sizeof line);
+        QueueLine read = ReadQueueEntry(queue, line, sizeof line);
         if (!read.gotLine) {
             if (end != NULL)
                 *end = EndOfList(queue, readLines);
             break;
         }
         readLines = 1;
-        if (read.tooLong || read.hasNul)
+        if ((*stops = QueueLineStopsBatch(&read, line, version)) != QUEUE_RUNS)
+            break;
+        if (read.isHeader || read.tooLong || read.hasNul)
             continue;
-        TrimEntry(line);
         if ((verdict = visit(line, context)) != 0)
             break;
     }
@@ -136,6 +145,8 @@ void ForgetQueueIndex(void)
     sIndex.valid = 0;
     sIndex.endsLine = 0;
     sIndex.endMarkAt = -1;
+    sIndex.stops = QUEUE_RUNS;
+    sIndex.version = 0.0;
     memset(&sIndex.stamp, 0, sizeof sIndex.stamp);
 }
 
@@ -166,30 +177,49 @@ static int SameFileStamp(const FileStamp *a, const FileStamp *b)
 }
 
 /* Reads every entry of the queue file at path into the index, as the batch reads them
- * (lines too long to compare or holding a NUL are left out), with where its list ends
- * and its stamp (null when it could not be read: the index then serves this append only,
- * see AppendToQueue). A file that does not exist gives the empty index. Returns 1, or 0
- * with the index invalid when the file cannot be read or memory runs out. */
+ * (lines the batch skips are left out), with where its list ends, whether the batch would
+ * refuse it, and its stamp (null when it could not be read: the index then serves this
+ * append only, see AppendToQueue). A file that does not exist gives the empty index.
+ * Returns 1, or 0 with the index invalid when the file cannot be read (errno as the open
+ * left it) or memory runs out (errno ENOMEM). */
 static int ReadQueueIndex(const char *path, const FileStamp *stamp)
 {
     ForgetQueueIndex();
     ListEnd end = { 1, -1 };
-    int read = ForEachQueueLine(path, AddLineToIndex, NULL, &end);
+    int stops = QUEUE_RUNS;
+    double version = 0.0;
+    int read = ForEachQueueLine(path, AddLineToIndex, NULL, &end, &stops, &version);
     if (read == -1 && errno == ENOENT) {  /* no queue file: nothing is queued */
         sIndex.endsLine = 1;
         sIndex.valid = 1;
         return 1;
     }
     if (read != 0) {
+        int openError = read == -1 ? errno : ENOMEM;
         ForgetQueueIndex();
+        errno = openError;
         return 0;
     }
+    if (stops != QUEUE_RUNS)
+        UrlSetClear(&sIndex.urls);        /* nothing is compared with a queue that cannot run */
+    sIndex.stops = stops;
+    sIndex.version = version;
     sIndex.endsLine = end.endsLine;
     sIndex.endMarkAt = end.endMarkAt;
     if (stamp != NULL)
         sIndex.stamp = *stamp;
     sIndex.valid = 1;
     return 1;
+}
+
+/* The answer of AppendToQueue for a queue the batch would refuse (QueueLineStopsBatch's
+ * verdict stops), with the version a too new header names in *queueVersion (when not
+ * null). */
+static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
+{
+    if (stops == QUEUE_IS_TOO_NEW && queueVersion != NULL)
+        *queueVersion = version;
+    return stops == QUEUE_IS_WEB_PAGE ? QUEUE_ADD_QUEUE_IS_PAGE : QUEUE_ADD_QUEUE_TOO_NEW;
 }
 
 /* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
@@ -222,12 +252,17 @@ static int AppendLine(const char *path, const char *url, int lineBreakFirst, lon
  * the Ctrl-Z that ends the list, if any, cut off first; the file is created when missing)
  * and returns QUEUE_ADD_ADDED. The blanks and tabs around url are no part of it: they are
  * dropped first, as the batch drops them around every entry it reads.
+ * Nothing is written, and the queue file is left as it is, when the answer could only be
+ * a lie: QUEUE_ADD_BATCH_RUNNING while a batch is reading the queue (it may have read its
+ * end already), QUEUE_ADD_QUEUE_IS_PAGE or QUEUE_ADD_QUEUE_TOO_NEW (the version in
+ * *queueVersion, when not null) for a queue the batch refuses whole, QUEUE_ADD_UNREADABLE
+ * for a queue file that is there but cannot be read (its entries cannot be compared).
  * The duplicate test asks an index of the queue's entries, read at the first address of
  * a press and read again whenever the file at its path shows another stamp than after
  * our last read or write (changed, replaced or deleted by another instance or process),
  * so a press reads the queue once, not once per address. A stamp that cannot be read is
  * taken as a change, never as a missing file: the file is read again. */
-int AppendToQueue(const char *url)
+int AppendToQueue(const char *url, double *queueVersion)
 {
     if (url == NULL || strlen(url) > NATIVE_LINE_BYTES - 1)
         return QUEUE_ADD_REFUSED;
@@ -236,22 +271,38 @@ int AppendToQueue(const char *url)
     TrimEntry(entry);
     if (!IsQueueableUrl(entry))
         return QUEUE_ADD_REFUSED;
+    if (BatchIsFetching())
+        return QUEUE_ADD_BATCH_RUNNING;
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
     FileStamp now = {};
     int stamped = ReadFileStamp(path, &now);
     int indexed = stamped && sIndex.valid && SameFileStamp(&now, &sIndex.stamp);
-    if (!indexed)
+    if (!indexed) {
         indexed = ReadQueueIndex(path, stamped ? &now : NULL);
+        if (!indexed && errno != ENOMEM)
+            return QUEUE_ADD_UNREADABLE;
+    }
     ListEnd end = { 1, -1 };
     if (indexed) {
+        if (sIndex.stops != QUEUE_RUNS)
+            return RefusedQueueAnswer(sIndex.stops, sIndex.version, queueVersion);
         if (UrlSetContains(&sIndex.urls, entry))
             return QUEUE_ADD_DUPLICATE;
         end.endsLine = sIndex.endsLine;
         end.endMarkAt = sIndex.endMarkAt;
-    } else if (ForEachQueueLine(path, LineEquals, entry, &end) == 1) {
-        return QUEUE_ADD_DUPLICATE;       /* the slow way: no index could be built */
+    } else {
+        /* The slow way: no index could be built (no memory). */
+        int stops = QUEUE_RUNS;
+        double version = 0.0;
+        int found = ForEachQueueLine(path, LineEquals, entry, &end, &stops, &version);
+        if (found == -1 && errno != ENOENT)
+            return QUEUE_ADD_UNREADABLE;
+        if (stops != QUEUE_RUNS)
+            return RefusedQueueAnswer(stops, version, queueVersion);
+        if (found == 1)
+            return QUEUE_ADD_DUPLICATE;
     }
     if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt)) {
         ForgetQueueIndex();

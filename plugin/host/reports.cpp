@@ -5,6 +5,7 @@
 #include "reports.h"
 
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "browser_calls.h"
@@ -109,9 +110,13 @@ size_t FormatLogLine(char *line, size_t lineBytes, const struct tm *when, const 
     return strlen(line);
 }
 
+#define LOG_STAMP_BYTES 48   /* "12/31/9999 23:59:59 " and more: room for any time */
+
 /* Appends the line for text, stamped with the local time now, to ACTIVITY_LOG_FILE,
- * composed in a LOG_LINE_BYTES buffer. The file is opened and closed for each line;
- * when it cannot be opened the line is dropped silently. Cannot fail. */
+ * whole: composed in a LOG_LINE_BYTES buffer when it fits, else in a block of its own
+ * size (a report naming several URLs and a path; cut to LOG_LINE_BYTES only when no
+ * memory is left). The file is opened and closed for each line; when it cannot be
+ * opened the line is dropped silently. Cannot fail. */
 void LogActivity(const char *text)
 {
     time_t now = time(NULL);
@@ -122,14 +127,22 @@ void LogActivity(const char *text)
     if (log == NULL)
         return;
     char line[LOG_LINE_BYTES];
-    if (FormatLogLine(line, sizeof line, local, text) > 0)
+    size_t wholeBytes = LOG_STAMP_BYTES + strlen(text != NULL ? text : "") + 2;
+    char *whole = wholeBytes > sizeof line ? (char *)malloc(wholeBytes) : NULL;
+    if (whole != NULL && FormatLogLine(whole, wholeBytes, local, text) > 0)
+        fputs(whole, log);
+    else if (FormatLogLine(line, sizeof line, local, text) > 0)
         fputs(line, log);
+    free(whole);
     fclose(log);
 }
 
-/* Formats the report, cut to STATUS_TEXT_BYTES - 1 characters when longer (the one status
- * line holds no more), and passes it to ShowStatus, ConsoleMessage and LogActivity as the
- * REPORT_* bits of channels say. Cannot fail. */
+/* Formats the report whole, in a STATUS_TEXT_BYTES buffer when it fits, else in a block
+ * of its own size (a report naming several URLs and a local path), and passes it to
+ * ConsoleMessage and LogActivity whole and to ShowStatus, whose copy is cut to
+ * STATUS_TEXT_BYTES - 1 characters (the one status line holds no more), as the REPORT_*
+ * bits of channels say. When no memory is left for a long report, every channel gets it
+ * cut as the status line does. Cannot fail. */
 void ReportStatus(NPP instance, int channels, const char *format, ...)
 {
     char text[STATUS_TEXT_BYTES];
@@ -139,10 +152,18 @@ void ReportStatus(NPP instance, int channels, const char *format, ...)
     va_end(args);
     if (wanted < 0)
         text[0] = '\0';
+    char *whole = NULL;
+    if (wanted >= (int)sizeof text && (whole = (char *)malloc((size_t)wanted + 1)) != NULL) {
+        va_start(args, format);
+        vsnprintf(whole, (size_t)wanted + 1, format, args);
+        va_end(args);
+    }
+    const char *report = whole != NULL ? whole : text;
     if (channels & REPORT_SHOW)
-        ShowStatus(instance, text);
+        ShowStatus(instance, report);
     if (channels & REPORT_SEND)
-        ConsoleMessage(instance, text, -1);
+        ConsoleMessage(instance, report, -1);
     if (channels & REPORT_LOG)
-        LogActivity(text);
+        LogActivity(report);
+    free(whole);
 }

@@ -2,7 +2,7 @@
  * offer their scripting interface). A page's script calls it as it called the instance's
  * Java peer: the five natives of the class Simple, by name, with the same arguments; each
  * call is checked and converted here and then runs the very procedure the Java native
- * runs (page_natives.cpp), so texts, files and checks are the same whichever bridge the
+ * runs (batch/page_calls.cpp), so texts, files and checks are the same whichever bridge the
  * page used, and a script gets nothing more than Java gave it.
  *
  * What arrives is checked before anything runs: the count of arguments, and each one's
@@ -26,7 +26,7 @@
 #include <string.h>
 
 #include "browser_calls.h"
-#include "page_natives.h"
+#include "page_calls.h"
 #include "script_calls.h"
 
 /* The object the browser sees: an NPObject with the instance it belongs to after it. */
@@ -50,7 +50,7 @@ typedef struct ScriptArgs {
     int32_t number[SCRIPT_MAX_ARGS];
 } ScriptArgs;
 
-typedef void (*ScriptMethodProc)(const NativeCaller *caller, const ScriptArgs *args,
+typedef void (*ScriptMethodProc)(const PageCaller *caller, const ScriptArgs *args,
                                  NPVariant *result);
 
 typedef struct ScriptMethod {
@@ -61,20 +61,20 @@ typedef struct ScriptMethod {
     ScriptMethodProc run;
 } ScriptMethod;
 
-static void RunSaveString(const NativeCaller *caller, const ScriptArgs *args, NPVariant *result)
+static void RunSaveString(const PageCaller *caller, const ScriptArgs *args, NPVariant *result)
 {
     PageSaveString(caller, args->text[0], args->number[1]);
     result->type = NPVariantType_Void;
 }
 
-static void RunGetIt(const NativeCaller *caller, const ScriptArgs *args, NPVariant *result)
+static void RunGetIt(const PageCaller *caller, const ScriptArgs *args, NPVariant *result)
 {
     (void)args;
     result->type = NPVariantType_Int32;
     result->value.intValue = PageGetIt(caller);
 }
 
-static void RunGetString(const NativeCaller *caller, const ScriptArgs *args, NPVariant *result)
+static void RunGetString(const PageCaller *caller, const ScriptArgs *args, NPVariant *result)
 {
     (void)caller;
     (void)args;                           /* the string is not used, as with Java */
@@ -82,14 +82,14 @@ static void RunGetString(const NativeCaller *caller, const ScriptArgs *args, NPV
     result->value.boolValue = PageGetString() != 0;
 }
 
-static void RunPrintToStdout(const NativeCaller *caller, const ScriptArgs *args, NPVariant *result)
+static void RunPrintToStdout(const PageCaller *caller, const ScriptArgs *args, NPVariant *result)
 {
     (void)caller;
     PagePrintToStdout(args->text[0]);
     result->type = NPVariantType_Void;
 }
 
-static void RunTricky(const NativeCaller *caller, const ScriptArgs *args, NPVariant *result)
+static void RunTricky(const PageCaller *caller, const ScriptArgs *args, NPVariant *result)
 {
     (void)caller;
     (void)args;                           /* does nothing, as the native */
@@ -257,7 +257,7 @@ static bool Invoke(NPObject *object, NPIdentifier name, const NPVariant *args, u
             return false;
         }
     }
-    const NativeCaller caller = { NULL, NULL, instance };
+    const PageCaller caller = { instance, NULL, NULL };
     NPVariant answer = {};
     method->run(&caller, &taken, &answer);
     FreeArguments(&taken);

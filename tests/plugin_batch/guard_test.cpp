@@ -130,8 +130,9 @@ TEST_F(BatchGuard, RefusedRequestMovesOn)
     EXPECT_EQ(0u, FilesIn(DOWNLOAD).size());
 }
 
-/* A report longer than the status line is cut to 299 characters; nothing after statusText
- * in the plug-in's state is touched, and the batch still awaits its own stream. */
+/* A report longer than the status line is cut to 299 characters there, and only there:
+ * the console gets it whole. Nothing after statusText in the plug-in's state is touched,
+ * and the batch still awaits its own stream. */
 TEST_F(BatchGuard, LongReportIsCutToTheStatusLine)
 {
     StartListBatch();
@@ -144,7 +145,7 @@ TEST_F(BatchGuard, LongReportIsCutToTheStatusLine)
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), gPlugin.statusText);
     EXPECT_EQ(filesBefore, gPlugin.filesRequested);
     EXPECT_EQ(countBefore, gPlugin.queueCount);
-    EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), ConsoleLines().back());
+    EXPECT_EQ(expected, ConsoleLines().back());
     ServeBatch(batch);
     EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
     EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));

@@ -67,6 +67,24 @@ std::vector<Got> ReadLines(const std::string &bytes, size_t bufferBytes)
     return passes[0];
 }
 
+/* A file of the test's own holding bytes, open for binary reading; removed by CloseTemp. */
+FILE *OpenTemp(const char *name, const std::string &bytes)
+{
+    FILE *file = fopen(name, "wb");
+    EXPECT_NE(nullptr, file);
+    if (file == nullptr)
+        return nullptr;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    return fopen(name, "rb");
+}
+
+void CloseTemp(const char *name, FILE *file)
+{
+    fclose(file);
+    remove(name);
+}
+
 } // namespace
 
 TEST(LineReader, EntriesTable)
@@ -161,4 +179,79 @@ TEST(LineReader, TrimEntryTable)
         EXPECT_EQ('#', buffer.back()) << "written past the text: [" << c.text << "]";
     }
     EXPECT_EQ(0u, TrimEntry(nullptr));
+}
+
+/* The entry reader: the blanks and tabs around an entry are dropped as it is read and
+ * never count toward the buffer, so only an entry longer than the buffer is too long. A
+ * "*" first in the line marks a header, even with blanks after it. */
+TEST(LineReader, EntryReaderTable)
+{
+    const std::string u = "http://h/" + std::string(LINE_BUFFER_BYTES - 10, 'u');   /* 199 */
+    ASSERT_EQ((size_t)LINE_BUFFER_BYTES - 1, u.size());
+    const struct Case {
+        const char *what;
+        std::string bytes;
+        std::vector<Got> entries;   /* flags as ReadLines gives them, "H" a header */
+    } cases[] = {
+        {"blanks around an entry", " \t a b \t \n", {{"a b", ""}}},
+        {"a line of blanks is an empty entry", "   \t\r\nx\r\n", {{"", ""}, {"x", ""}}},
+        {"199 characters after blanks", "      " + u + "\n", {{u, ""}}},
+        {"199 characters after one blank", " " + u + "\n", {{u, ""}}},
+        {"199 characters, blanks and tabs after", u + " \t \t \n", {{u, ""}}},
+        {"197 characters and three blanks", u.substr(0, 197) + "   \n", {{u.substr(0, 197), ""}}},
+        {"198 characters between two tabs", "\t" + u.substr(0, 198) + "\t\n", {{u.substr(0, 198), ""}}},
+        {"200 characters are too long", u + "v\n", {{u, "T"}}},
+        {"blanks inside past the limit make it too long", u + " v\n", {{u, "T"}}},
+        {"a header keeps its star", "*VERSION: 0.5  \nx\n", {{"*VERSION: 0.5", "H"}, {"x", ""}}},
+        {"a star after blanks is no header", "  *x\n", {{"*x", ""}}},
+        {"a byte-order mark, then blanks", "\xEF\xBB\xBF  x\n", {{"x", ""}}},
+        {"a Ctrl-Z after blanks ends the text", "x\n  \x1A y\n", {{"x", ""}, {"", ""}}},
+    };
+    for (const Case &c : cases) {
+        const char *name = "entry_reader_test.tmp";
+        FILE *file = OpenTemp(name, c.bytes);
+        ASSERT_NE(nullptr, file);
+        std::vector<Got> entries;
+        char buffer[LINE_BUFFER_BYTES + 1];
+        for (;;) {
+            buffer[LINE_BUFFER_BYTES] = '#';
+            QueueLine line = ReadQueueEntry(file, buffer, LINE_BUFFER_BYTES);
+            EXPECT_EQ('#', buffer[LINE_BUFFER_BYTES]) << "written past the buffer: " << c.what;
+            if (!line.gotLine)
+                break;
+            entries.push_back({buffer, std::string(line.tooLong ? "T" : "") + (line.hasNul ? "N" : "") +
+                                           (line.hasLessThan ? "<" : "") + (line.isHeader ? "H" : "")});
+        }
+        CloseTemp(name, file);
+        EXPECT_EQ(c.entries, entries) << c.what;
+    }
+}
+
+/* What follows a Ctrl-Z that ended the text: the lines holding anything but blanks, tabs,
+ * line breaks and Ctrl-Z, which no reader ever reads. */
+TEST(LineReader, LinesAfterTheEndMark)
+{
+    const struct Case {
+        std::string bytes;
+        long lines;
+    } cases[] = {
+        {"a\n", 0},
+        {"a\n\x1A", 0},
+        {"a\r\n\x1A\r\n", 0},
+        {"a\n\x1A\x1A \t\r\n\r\n", 0},
+        {"a\n\x1A" "b\n", 1},
+        {"a\n\x1A\r\nb\r\nc", 2},
+        {"a\x1A" "b\nc\n", 2},
+        {"\x1A\n\n  x  \n\n", 1},
+    };
+    for (const Case &c : cases) {
+        const char *name = "end_mark_test.tmp";
+        FILE *file = OpenTemp(name, c.bytes);
+        ASSERT_NE(nullptr, file);
+        char buffer[LINE_BUFFER_BYTES];
+        while (ReadQueueEntry(file, buffer, sizeof buffer).gotLine) {
+        }
+        EXPECT_EQ(c.lines, CountLinesAfterEndMark(file)) << c.bytes;
+        CloseTemp(name, file);
+    }
 }

@@ -238,16 +238,16 @@ TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
     const SameNameCase cases[] = {
         { "only the query differs", "", {}, { id1, id2, b }, {}, { id1, b },
           { { "GET.PHP", id1 }, { "B.ZIP", b } },
-          id2 + " not fetched: " + id1 + ", fetched earlier in this batch, has the same local name \\download\\get.php...",
+          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched...",
           true },
         { "a script's list", "", {}, { "http://h/get.php?file=pub/a.zip", id1, id2, b }, {},
           { "http://h/get.php?file=pub/a.zip", id1, b },
           { { "A.ZIP", "http://h/get.php?file=pub/a.zip" }, { "GET.PHP", id1 }, { "B.ZIP", b } },
-          id2 + " not fetched: " + id1 + ", fetched earlier in this batch, has the same local name \\download\\get.php...",
+          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched...",
           true },
         { "only the letter case differs", "", {}, { "http://h/A.zip", "http://h/a.ZIP", b }, {},
           { "http://h/A.zip", b }, { { "A.ZIP", "http://h/A.zip" }, { "B.ZIP", b } },
-          "http://h/a.ZIP not fetched: http://h/A.zip, fetched earlier in this batch, has the same local name \\download\\a.ZIP...",
+          "\\download\\a.ZIP is the local name of http://h/A.zip, listed earlier in this batch - http://h/a.ZIP not fetched...",
           true },
         { "the same URL twice", "", {}, { "http://h/a.zip", "http://h/a.zip", b }, {},
           { "http://h/a.zip", b }, { { "A.ZIP", "http://h/a.zip" }, { "B.ZIP", b } },
@@ -305,6 +305,84 @@ TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
                 EXPECT_EQ(std::string::npos, line.find("already exists")) << c.name << ": " << line;
         }
     }
+}
+
+/* A report naming two long URLs and a local name keeps its point: "\status.txt" and the
+ * console get the whole line, the local name first; only the status line's copy is cut. */
+TEST_F(ListFaults, NameClashReportIsLoggedWhole)
+{
+    const std::string stem = "http://h/" + std::string(90, 'd') + "/get.php?id=";
+    const std::string first = stem + "1", second = stem + "2";
+    NPP instance = NewInstance();
+    DeliverStream(instance, kList, first + "\r\n" + second + "\r\n");
+    ServeBatch(instance);
+    const std::string told = "\\download\\get.php is the local name of " + first +
+                             ", listed earlier in this batch - " + second + " not fetched...";
+    ASSERT_GT(told.size(), (size_t)STATUS_TEXT_BYTES);
+    EXPECT_NE(std::string::npos, LogText().find(told + "\r\n")) << LogText();
+    EXPECT_TRUE(Sent(told));
+    EXPECT_EQ(std::vector<std::string>{ first }, RequestedUrls());
+}
+
+/* Lines after a Ctrl-Z in the middle of a list are never read; one log line says where the
+ * list ended and how many lines were not read. A closing Ctrl-Z, as DOS editors write it,
+ * says nothing. */
+TEST_F(ListFaults, ListCutByACtrlZIsTold)
+{
+    const struct {
+        const char *name;
+        std::string list;
+        long unread;            /* 0: no such line */
+    } cases[] = {
+        { "two lines after a Ctrl-Z", "http://h/a.zip\r\n\x1a\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n", 2 },
+        { "a Ctrl-Z inside an entry", "http://h/a.zip\x1a" "b.zip\r\n", 1 },
+        { "a closing Ctrl-Z", "http://h/a.zip\r\n\x1a", 0 },
+        { "a closing Ctrl-Z, a line break and blanks", "http://h/a.zip\r\n\x1a\r\n \t\r\n\x1a", 0 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        DeliverStream(instance, kList, c.list);
+        ServeBatch(instance);
+        EXPECT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls()) << c.name;
+        const std::string told = "\\download\\brenmar.txt: the list ends at a Ctrl-Z character - " +
+                                 std::to_string(c.unread) + " lines after it were not read";
+        if (c.unread > 0)
+            EXPECT_NE(std::string::npos, LogText().find(told)) << c.name << "\n" << LogText();
+        else
+            EXPECT_EQ(std::string::npos, LogText().find("were not read")) << c.name << "\n" << LogText();
+    }
+}
+
+/* A batch started again after its window was closed tells a name clash as its first run
+ * did, naming the entry that took the name; the file that entry stored "already exists". */
+TEST_F(ListFaults, ResumedBatchNamesTheEntryThatTookAName)
+{
+    const std::string id1 = "http://h/get.php?id=1", id2 = "http://h/get.php?id=2";
+    NPP first = NewInstance();
+    DeliverStream(first, kList, id1 + "\r\n" + id2 + "\r\nhttp://h/b.zip\r\nhttp://h/c.zip\r\n");
+    NPStream *one = BeginStream(first, id1);
+    WriteStream(first, one, ContentOf(id1));
+    EndStream(first, one);                              /* stored; id2 clashes; b asked for */
+    ASSERT_EQ((std::vector<std::string>{ id1, "http://h/b.zip" }), RequestedUrls());
+    EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(first, nullptr));   /* stopped before b arrived */
+
+    NPP next = NewInstance({ { "INWINDOW", "yes" } });
+    PeerIs(next);
+    StartBatch(next);
+    for (const char *url : { "http://h/b.zip", "http://h/c.zip" }) {
+        ASSERT_EQ(url, requests.back().url);
+        DeliverStream(next, url, ContentOf(url));
+    }
+    EXPECT_EQ((std::vector<std::string>{ id1, "http://h/b.zip", "http://h/b.zip", "http://h/c.zip" }),
+              RequestedUrls());
+    EXPECT_TRUE(Sent("\\download\\get.php already exists..."));
+    const std::string told = "\\download\\get.php is the local name of " + id1 +
+                             ", listed earlier in this batch - " + id2 + " not fetched...";
+    std::vector<std::string> lines = ConsoleLines();
+    EXPECT_EQ(2, std::count(lines.begin(), lines.end(), told)) << "told in both runs";
+    EXPECT_EQ((std::vector<std::string>{ "B.ZIP", "C.ZIP", "GET.PHP" }), FilesIn(DOWNLOAD));
+    EXPECT_EQ(ContentOf(id1), ReadFileText(DOWNLOAD "GET.PHP"));
 }
 
 static DWORD sCreateError = 0;

@@ -2,7 +2,9 @@
  * fills the queue without duplicates, getIt starts the batch; getString and printToStdout. */
 #include "batch_fixture.h"
 
+#include <errno.h>
 #include <io.h>
+#include <string.h>
 
 #include "file_calls.h"
 #include "page_natives.h"
@@ -520,4 +522,113 @@ TEST_F(Natives, FailedAppendIsNotTakenForQueued)
     Press({ "http://h/b.zip", "http://h/a.zip" });
     EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);
     EXPECT_EQ(Lines({ "http://h/a.zip", "http://h/b.zip" }), ReadFileText(kQueue));
+}
+
+/* ADD TO BATCH and the batch read a queue line through one entry reader: the blanks and
+ * tabs around an entry never count toward its 199 characters. An entry that ADD TO BATCH
+ * finds queued already is one the batch fetches, never one it skips as too long. */
+TEST_F(Natives, KeptEntryIsFoundAndFetchedAlike)
+{
+    const std::string u199 = "http://h/" + std::string(186, 'x') + ".zip";   /* 199 */
+    const std::string u198 = u199.substr(0, 194) + ".zip";
+    const std::string u197 = u199.substr(0, 193) + ".zip";
+    ASSERT_EQ(199u, u199.size());
+    const struct {
+        const char *name;
+        std::string line;
+        std::string url;
+    } cases[] = {
+        { "a line of blanks before a 199-character URL", "      " + u199, u199 },
+        { "a 199-character URL after one blank", " " + u199, u199 },
+        { "a 197-character URL with three trailing blanks", u197 + "   ", u197 },
+        { "a 198-character URL between two tabs", "\t" + u198 + "\t", u198 },
+        { "a 199-character URL, blanks and tabs on both sides", " \t " + u199 + "\t \t", u199 },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        statusLine = NewInstance({ { "name", "Simple" }, { "INWINDOW", "yes" } });
+        PeerIs(statusLine);
+        WriteFileText(kQueue, c.line + "\r\n");
+        Press({ c.url });
+        EXPECT_STREQ("Nothing to add...", gPlugin.statusText) << c.name;
+        native_Simple_getIt(jri.env(), peer);
+        EXPECT_EQ(std::vector<std::string>{ c.url }, RequestedUrls()) << c.name;
+        for (const std::string &line : ConsoleLines())
+            EXPECT_EQ(std::string::npos, line.find("Entry longer than")) << c.name << ": " << line;
+    }
+}
+
+/* Seam stand-in: the queue file is there but cannot be opened for reading (another
+ * program holds it locked); every other file opens as usual. */
+static FILE *QueueLocked(const char *path, const char *mode)
+{
+    if (strstr(path, "brenmar.txt") != nullptr) {
+        errno = EACCES;
+        return nullptr;
+    }
+    return fopen(path, mode);
+}
+
+/* ADD TO BATCH never says "added" for an entry no batch will fetch: onto a queue the batch
+ * refuses whole, one that cannot be read, or one a running batch is reading, nothing is
+ * added, the queue file is left as it was, and the status line, console and log say why
+ * and how many addresses were not added. */
+TEST_F(Natives, AddToBatchRefusesAQueueThatCannotRun)
+{
+    const std::string page = "<html><body>Not found</body></html>\r\n";
+    const std::string newer = "*VERSION: 1.2\r\nhttp://h/x.zip\r\n";
+    const struct {
+        const char *name;
+        std::string queue;
+        bool locked;
+        std::string told;
+    } cases[] = {
+        { "a web page kept as the queue", page, false,
+          "\\download\\brenmar.txt holds a web page, not a download list - 2 files not added.  "
+          "Delete it to start a new batch." },
+        { "a queue of a newer version", newer, false,
+          "\\download\\brenmar.txt was written for plugin vs 1.2 - 2 files not added.  "
+          "Upgrade the plugin, or delete the file to start a new batch." },
+        { "a queue that cannot be read", "http://h/x.zip\r\n", true,
+          "\\download\\brenmar.txt cannot be read - 2 files not added.  "
+          "Check the download folder, then press [ADD TO BATCH] again." },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        statusLine = NewInstance({ { "name", "Simple" }, { "INWINDOW", "yes" } });
+        PeerIs(statusLine);
+        WriteFileText(kQueue, c.queue);
+        if (c.locked)
+            gFileCalls.openStream = QueueLocked;
+        Press({ "http://h/a.zip", "http://h/b.zip" });
+        RestoreFileCalls();
+        EXPECT_EQ(c.told, gPlugin.statusText) << c.name;
+        EXPECT_TRUE(Sent(c.told)) << c.name;
+        EXPECT_NE(std::string::npos, LogText().find(c.told)) << c.name;
+        EXPECT_EQ(c.queue, ReadFileText(kQueue)) << c.name;
+        EXPECT_EQ(0, gPlugin.queueCount) << c.name;
+    }
+}
+
+/* A press while a batch reads the queue adds nothing: the batch may have read the queue's
+ * end already (a short list whose Ctrl-Z is in its reader's buffer), so an entry added
+ * then would be told "added" and never fetched. The press says so; the batch ends as it
+ * would have, and the next press after it adds. */
+TEST_F(Natives, AddToBatchWhileABatchRunsAddsNothing)
+{
+    WriteFileText(kQueue, "http://h/a.zip\r\n\x1a");
+    native_Simple_getIt(jri.env(), peer);
+    ASSERT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls());
+    Press({ "http://h/b.zip" });
+    const std::string told = "Sorry - a batch download is running.  1 files not added: "
+                             "press [ADD TO BATCH] again when it is done...";
+    EXPECT_EQ(told, gPlugin.statusText);
+    EXPECT_NE(std::string::npos, LogText().find(told));
+    EXPECT_EQ("http://h/a.zip\r\n\x1a", ReadFileText(kQueue));
+    ServeBatch(statusLine);
+    EXPECT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls());
+    EXPECT_FALSE(PathExists(kQueue));
+    Press({ "http://h/b.zip" });
+    EXPECT_EQ(Added(1), gPlugin.statusText);
+    EXPECT_EQ("http://h/b.zip\r\n", ReadFileText(kQueue));
 }

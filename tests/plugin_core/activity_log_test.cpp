@@ -1,5 +1,5 @@
 /* activity_log_test.cpp - LogActivity on a drive of the test's own: line format, time
- * stamp, appending, a line cut at its buffer, a log that cannot be opened. */
+ * stamp, appending, a long line written whole, a log that cannot be opened. */
 #include <gtest/gtest.h>
 
 #include <direct.h>
@@ -115,13 +115,14 @@ TEST_F(ActivityLog, AppendsOneLinePerCallAndNeverTruncates)
     EXPECT_TRUE(std::regex_match(log, kThree)) << "log: [" << log << "]";
 }
 
-/* Around the 200-byte line buffer: a longer line is cut and still ends with its line
- * break, so the next line starts on a line of its own. */
-TEST_F(ActivityLog, LongLineIsCutAtTheBufferKeepingItsLineBreak)
+/* Around the 200-byte line buffer and far past it: every line is written whole (a report
+ * naming two URLs and a local path keeps its point) and ends with its line break, so the
+ * next line starts on a line of its own. */
+TEST_F(ActivityLog, LongLineIsWrittenWhole)
 {
     std::string stamp = StampOf(time(nullptr));
     const size_t room = LOG_LINE_BYTES - 1 - 1 - (stamp.size() + 1);   /* NUL, break, stamp */
-    const size_t lengths[] = { room - 1, room, room + 1, room + 50, 1000 };
+    const size_t lengths[] = { room - 1, room, room + 1, room + 50, 1000, 5000 };
     for (size_t length : lengths) {
         remove(ACTIVITY_LOG_FILE);
         std::string text(length, 'x');
@@ -131,13 +132,8 @@ TEST_F(ActivityLog, LongLineIsCutAtTheBufferKeepingItsLineBreak)
         size_t firstBreak = log.find("\r\n");
         ASSERT_NE(std::string::npos, firstBreak) << "length " << length;
         std::string first = log.substr(0, firstBreak);
-        EXPECT_LE(first.size() + 1, (size_t)LOG_LINE_BYTES - 1) << "length " << length;
         std::string kept = first.substr(first.find(' ', first.find(' ') + 1) + 1);
-        EXPECT_EQ(std::string(std::min(length, kept.size()), 'x'), kept) << "length " << length;
-        if (length <= room)
-            EXPECT_EQ(length, kept.size()) << "length " << length << " fits whole";
-        else
-            EXPECT_EQ(LOG_LINE_BYTES - 1, first.size() + 1) << "length " << length << " cut at the buffer";
+        EXPECT_EQ(text, kept) << "length " << length;
         EXPECT_EQ(" next\r\n", log.substr(log.size() - 7)) << "length " << length;
     }
 }

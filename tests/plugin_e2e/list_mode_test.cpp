@@ -58,13 +58,12 @@ TEST_F(ListModeTest, QueryOnlyDifferentEntriesAreToldApart)
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ExpectDownloads({"/files/readme.txt", "/files/empty.dat"});
-    const std::string told = second + " not fetched: " + first +
-                             ", fetched earlier in this batch, has the same local name \\download\\readme.txt...";
+    const std::string told = "\\download\\readme.txt is the local name of " + first +
+                             ", listed earlier in this batch - " + second + " not fetched...";
     EXPECT_NE(std::string::npos, run.output.find("[console] " + told)) << run.output;
     std::string log;
     ASSERT_TRUE(ReadBytes(OnTestDrive("status.txt"), &log)) << "no activity log";
-    /* A log line holds 199 characters: long addresses cut its end, never its start. */
-    EXPECT_NE(std::string::npos, log.find(told.substr(0, told.find(", fetched earlier")))) << log;
+    EXPECT_NE(std::string::npos, log.find(told + "\r\n")) << "logged whole\n" << log;
     EXPECT_EQ(std::string::npos, run.output.find("already exists")) << run.output;
     EXPECT_TRUE(LinesWithPrefix(run.output, ("[browser] GET " + second).c_str()).empty())
         << "the second entry was requested\n" << run.output;
