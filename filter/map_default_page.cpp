@@ -80,7 +80,9 @@ void MapDefaultPage(HTTP_FILTER_URL_MAP *urlMap)
     size_t at = 0;
     std::string_view entry;
     while (!found && NextToken(entries, LIST_SEPARATOR, &at, &entry)) {
-        if (entry.empty())
+        /* An entry is a name in the requested folder: one that could leave it (a path
+         * with "..", a drive, a root) would serve a file from outside the site. */
+        if (entry.empty() || !StaysInFolder(entry))
             continue;
         candidate.resize(prefix.size());
         candidate.append(entry);

@@ -15,11 +15,13 @@
 
 /* For a URL that names no file (empty file name), replaces urlMap->pszPhysicalPath with
  * the mapped directory prefix followed by the first entry of "DefaultLoadFiles" that
- * names an existing file, logging the substitution to "LogFile" when that is set; when
- * no entry exists, with "NotFoundPage" if that names an existing file. Every other case
- * leaves the path as mapped, and so does a replacement that with its NUL does not fit
- * in cbPathBuff bytes (nothing is then logged). Raises the store's ERegistryException
- * for a setting that cannot be read; the path is then still as mapped. */
+ * names an existing file (an entry that could leave that folder, StaysInFolder of
+ * file_names.h, is skipped untested), logging the substitution to "LogFile" when that is
+ * set; when no entry exists, with "NotFoundPage" (a full path, taken as it stands) if
+ * that names an existing file. Every other case leaves the path as mapped, and so does a
+ * replacement that with its NUL does not fit in cbPathBuff bytes (nothing is then
+ * logged). Raises the store's ERegistryException for a setting that cannot be read; the
+ * path is then still as mapped. */
 void MapDefaultPage(HTTP_FILTER_URL_MAP *urlMap);
 
 #endif /* MAP_DEFAULT_PAGE_H */

@@ -7,9 +7,11 @@
  * holds a pattern or names a device names no file, whatever the hash says.
  * Promises: nothing is written past cbPathBuff; the buffer ends either exactly as mapped or
  * holding, with its NUL, the first existing candidate (directory prefix and a non-empty
- * entry that ends within MAX_LIST_CHARS) or else the existing not-found page, and only
- * when that fits; only such candidates, the log and the not-found page are looked up; a
- * substitution from the list is logged as "URL, mapped, candidate" and nothing else is. */
+ * entry that ends within MAX_LIST_CHARS and stays in the requested folder) or else the
+ * existing not-found page, and only when that fits; no path served from the list leaves
+ * the requested folder; only such candidates, the log and the not-found page are looked
+ * up; a substitution from the list is logged as "URL, mapped, candidate" and nothing else
+ * is. */
 #include "fuzz_support.h"
 
 #include <string.h>
@@ -56,6 +58,27 @@ static bool LastComponentCanNameFile(const std::string &name)
     if (last.size() >= 2 && last[1] == ':')
         last.erase(0, 2);
     return !NamesDevice(last);
+}
+
+/* Whether a list entry, put after the requested folder's prefix, stays in that folder:
+ * not from the root ("\\" or "/" first), no drive or stream (":"), and no component made
+ * only of dots and blanks (the parent "..", the folder ".", or what the system trims to
+ * one of them). */
+static bool EntryStaysInFolder(const std::string &entry)
+{
+    if (entry.empty() || entry[0] == '\\' || entry[0] == '/' || entry.find(':') != std::string::npos)
+        return false;
+    std::string component;
+    for (size_t i = 0; i <= entry.size(); i++) {
+        if (i == entry.size() || entry[i] == '\\' || entry[i] == '/') {
+            if (!component.empty() && component.find_first_not_of(". ") == std::string::npos)
+                return false;
+            component.clear();
+        } else {
+            component += entry[i];
+        }
+    }
+    return true;
 }
 
 static bool IsFile(const std::string &name)
@@ -125,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (end > MAX_LIST_CHARS && lowList.size() > MAX_LIST_CHARS)
                 break; /* this entry and all after it end past the limit */
             std::string entry = lowList.substr(start, end - start);
-            if (!entry.empty()) {
+            if (EntryStaysInFolder(entry)) {
                 std::string candidate = prefix + entry;
                 mayLookUp.push_back(candidate);
                 if (IsFile(candidate)) {
@@ -162,6 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string after(buffer.get(), cbPathBuff);
 
     PROMISE(raised == raises, "a setting of the wrong type that is read raises");
+    const std::string served(after.c_str()); /* up to the first NUL */
+    if (after != before && served != lowNotFound) {
+        const std::string prefix = SplitPath(mappedRead).dirPrefix;
+        PROMISE(served.compare(0, prefix.size(), prefix) == 0
+                    && EntryStaysInFolder(served.substr(prefix.size())),
+                "no path served from the list leaves the requested folder");
+    }
     if (replacement.empty()) {
         PROMISE(after == before, "the path is left as mapped");
     } else {

@@ -112,6 +112,35 @@ TEST_F(MapDecision, DeviceNamesNameNoFile)
     }
 }
 
+/* The escape rows of the Windows table (map_cases.h), with every entry of the list present
+ * in the in-memory files as a file, under the very text the filter would look up, and so
+ * the not-found page with its "..": only the rule that an entry stays in the requested
+ * folder can skip one. */
+TEST_F(MapDecision, EntriesThatLeaveTheFolderAreSkipped)
+{
+    const std::string notFound = LowerAscii(kSite + kMapPathNotFound);
+    for (const EscapeCase &c : EscapeCases()) {
+        ResetStandinFiles();
+        for (const char *file : kMapSiteFiles)
+            Files().files[kSite + file] = file;
+        for (const char *folder : kMapSiteFolders)
+            Files().directories.insert(kSite + folder);
+        std::string list = LowerAscii(c.list);
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = std::min(list.find(';', start), list.size());
+            Files().files[kSite + "Docs\\" + list.substr(start, end - start)] = "an entry";
+            start = end + 1;
+        }
+        Files().files[notFound] = "not found";
+        Settings(c.list, "C:\\Logs\\escapes.log", kSite + kMapPathNotFound);
+        std::string expected = c.expected == "nf.htm" ? notFound : kSite + c.expected;
+        EXPECT_EQ(expected, Map("/Docs/", kSite + "Docs\\").path) << "list: " << c.list;
+        std::string line = "/Docs/, " + kSite + "Docs\\, " + kSite + c.expected + "\r\n";
+        EXPECT_EQ(c.expected == "nf.htm" ? "" : line, Files().files["c:\\logs\\escapes.log"])
+            << "list: " << c.list;
+    }
+}
+
 /* The long-path prefix \\?\\ holds a "?" that is no pattern: a mapped path, a not-found page
  * and a log under it work as without it. */
 TEST_F(MapDecision, LongPathPrefixIsNoPattern)

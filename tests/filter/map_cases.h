@@ -17,6 +17,7 @@ static const char *const kMapSiteFiles[] = {
     "Docs\\sub\\index.htm", "Big\\index.htm",
     "Docs\\com0.htm", "Docs\\lpt10.htm", "Docs\\console.htm", "Docs\\nul_.htm",
     "Docs\\conin.htm", "Docs\\clock$s.htm",
+    "Docs\\..index.htm", "Docs\\index..htm",
 };
 
 /* n names of files that do not exist, ";"-separated. */
@@ -115,6 +116,47 @@ inline std::vector<DeviceCase> DeviceCases()
         {"nul_.htm;index.htm", "Docs\\nul_.htm"},
         {"conin.htm;index.htm", "Docs\\conin.htm"},
         {"clock$s.htm;index.htm", "Docs\\clock$s.htm"},
+    };
+}
+
+/* Lists for the request "/Docs/" mapped to "Docs\", with the not-found page
+ * kMapPathNotFound: an entry is a file name in the requested folder, or in a folder below
+ * it; one that could leave the folder (a component "..", or of dots and blanks only, a
+ * leading "\" or "/", a drive or stream ":") is skipped, so the request goes to the next
+ * entry that exists. The files these entries reach exist: the site's own root files,
+ * kMapOutsideFile beside the site. expected is below the site, or "nf.htm": the not-found
+ * page. */
+static const char kMapOutsideFile[] = "Outside\\secret.txt";  /* beside the site folder */
+static const char kMapPathNotFound[] = "Docs\\..\\NF.HTM"; /* the administrator's full path */
+
+struct EscapeCase {
+    std::string list, expected;
+};
+
+inline std::vector<EscapeCase> EscapeCases()
+{
+    return {
+        {"..\\..\\outside\\secret.txt;index.htm", "Docs\\index.htm"},
+        {"../../outside/secret.txt;index.htm", "Docs\\index.htm"},
+        {"..\\index.htm;default.htm", "Docs\\default.htm"},       /* the parent's page */
+        {"sub\\..\\..\\index.htm;default.htm", "Docs\\default.htm"},
+        {"sub\\..\\..\\..\\outside\\secret.txt;index.htm", "Docs\\index.htm"},
+        {"sub/../../nf.htm;index.htm", "Docs\\index.htm"},
+        {"sub\\..\\index.htm;default.htm", "Docs\\default.htm"},  /* ".." is no name, even back in */
+        {".\\index.htm;default.htm", "Docs\\default.htm"},
+        {"..\\..\\outside\\secret.txt", "nf.htm"},                /* only escapes: not found */
+        {"\\index.htm;default.htm", "Docs\\default.htm"},         /* a root path */
+        {"/index.htm;default.htm", "Docs\\default.htm"},
+        {"c:index.htm;default.htm", "Docs\\default.htm"},         /* a drive */
+        {"c:\\index.htm;default.htm", "Docs\\default.htm"},
+        {"index.htm::$data;default.htm", "Docs\\default.htm"},    /* a stream */
+        {"index.htm:secret;default.htm", "Docs\\default.htm"},
+        {".. \\index.htm;default.htm", "Docs\\default.htm"},      /* dots and blanks */
+        {"...\\index.htm;default.htm", "Docs\\default.htm"},
+        /* names that only look like one stay names */
+        {"..index.htm;default.htm", "Docs\\..index.htm"},
+        {"index..htm;default.htm", "Docs\\index..htm"},
+        {"sub\\index.htm;default.htm", "Docs\\sub\\index.htm"},
     };
 }
 

@@ -213,6 +213,27 @@ TEST_F(UrlMap, DeviceNamesNameNoFile)
     EXPECT_EQ(lines, ReadWholeFile(log));
 }
 
+/* An entry that could leave the requested folder names no file in it, even where the file
+ * it reaches exists (map_cases.h: the site's root files, a secret beside the site): the
+ * request gets the next entry that exists, and only that one is logged. The not-found
+ * page is the administrator's full path and may hold "..". */
+TEST_F(UrlMap, EntriesThatLeaveTheFolderAreSkipped)
+{
+    ASSERT_TRUE(MakeDirectory(CurrentDirectory() + "Outside"));
+    ASSERT_TRUE(MakeFile(CurrentDirectory() + kMapOutsideFile, "secret"));
+    std::string log = CurrentDirectory() + "Logs\\escapes.log";
+    std::string lines; /* one line per substitution from the list */
+    for (const EscapeCase &c : EscapeCases()) {
+        Settings(c.list, log, site + kMapPathNotFound);
+        std::string expected =
+            c.expected == "nf.htm" ? LowerAscii(site + kMapPathNotFound) : site + c.expected;
+        EXPECT_EQ(expected, Map("/Docs/", site + "Docs\\").path) << "list: " << c.list;
+        if (c.expected != "nf.htm")
+            lines += "/Docs/, " + site + "Docs\\, " + site + c.expected + "\r\n";
+    }
+    EXPECT_EQ(lines, ReadWholeFile(log));
+}
+
 /* A path with the long-path prefix \\?\ holds a "?" that is no pattern: only the last
  * component of a name is looked at for patterns. */
 TEST_F(UrlMap, LongPathPrefix)

@@ -39,6 +39,7 @@ protected:
         WriteTextFile(site + "\\neither\\readme.txt", "neither readme");
         WriteTextFile(site + "\\neither\\index.html\\inner.txt", "a folder named like a page");
         WriteTextFile(notFoundPage, "not found page");
+        WriteTextFile(scratch + "\\outside\\secret.txt", "outside secret"); /* beside the site */
         WriteTextFile(scratch + "\\logs\\keep.txt", "");
 
         SetMachineValue(SERVER_KEY, "Filter DLLs", "," + dll);  /* as the settings dialog leaves it */
@@ -110,6 +111,10 @@ TEST_F(FilterE2E, AnswersDirectoryUrlsFromTheSettingsOfThatRequest)
         {";;", true, "/WithIndex/", 200, "not found page"},          /* only separators: nothing tried */
         {"", true, "/WithIndex/", 403, "403 Forbidden\r\n"},         /* empty list: filter inactive */
         {" index.html", true, "/WithIndex/", 200, "not found page"}, /* the blank is part of the name */
+        /* an entry is a name in the requested folder: one that leaves it is skipped */
+        {"..\\outside\\secret.txt;index.html", true, "/", 200, "root index"},
+        {"..\\..\\outside\\secret.txt;index.html", true, "/WithIndex/", 200, "withindex index"},
+        {"../outside/secret.txt", true, "/", 200, "not found page"},
     };
     for (const Case &c : cases) {
         Configure(c.list, c.withNotFound, false);
