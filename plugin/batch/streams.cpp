@@ -4,7 +4,7 @@
  * page or the batch on. A download is written under a temporary name and gets its own
  * name only when it arrived whole. What one stream is (its kind, URL, the listing address
  * or the download it carries) lives in its own record in its pdata, from its beginning to
- * its end. */
+ * its end or to the NPP_Destroy of its instance, whichever comes first. */
 #include "streams.h"
 
 #include <fcntl.h>
@@ -24,7 +24,9 @@
 
 /* One stream's own record, kept in its pdata from NPP_NewStream to its end: what the
  * stream's bytes are and what its end does. Every stream that is taken has one (plug-in
- * memory); a refused stream carries REFUSED_STREAM instead. */
+ * memory); a refused stream carries REFUSED_STREAM instead. Every record is on the list of
+ * live records (sLiveFirst) until it is freed, so that NPP_Destroy can forget those of its
+ * instance. */
 typedef struct StreamRecord {
     NPStream *stream;                 /* the browser's stream; null once it has ended */
     NPP       instance;               /* the instance it was delivered to */
@@ -40,7 +42,11 @@ typedef struct StreamRecord {
     NPP       heldInstance;           /* ... for this instance */
     NPReason  heldReason;             /* ... with this reason */
     struct StreamRecord *nextHeld;    /* the end held after it, or null */
+    struct StreamRecord *nextLive;    /* the record allocated before it, or null */
 } StreamRecord;
+
+/* Every record not yet freed, the newest first. */
+static StreamRecord *sLiveFirst;
 
 /* The one output file (gPlugin.outputOpen, gPlugin.outputHandle) belongs to one stream:
  * only that stream's bytes are written to it and only its end closes it. Null when no
@@ -76,8 +82,7 @@ static int OwnsOutput(const StreamRecord *record)
     return record != NULL && record == sOutputOwner && gPlugin.outputOpen;
 }
 
-/* The URL of the stream whose output is open, for reports; "" when none. */
-static const char *OutputOwnerUrl(void)
+const char *OutputOwnerUrl(void)
 {
     return sOutputOwner != NULL ? sOutputOwner->url : "";
 }
@@ -109,7 +114,8 @@ static const char *ListUrlOf(NPP instance)
 }
 
 /* Returns a new record for a stream of instance (stream may be null: an end with no
- * record of its own), its URL noted, or null when memory runs out. */
+ * record of its own), its URL noted and put on the list of live records, or null when
+ * memory runs out. */
 static StreamRecord *NewStreamRecord(NPP instance, NPStream *stream, int32_t kind)
 {
     StreamRecord *record = (StreamRecord *)calloc(1, sizeof *record);
@@ -120,12 +126,19 @@ static StreamRecord *NewStreamRecord(NPP instance, NPStream *stream, int32_t kin
     record->outputKind = kind;
     lstrcpynA(record->url, (stream != NULL && stream->url != NULL) ? stream->url : "",
               LINE_BUFFER_BYTES);
+    record->nextLive = sLiveFirst;
+    sLiveFirst = record;
     return record;
 }
 
-/* Frees record with its listing address. */
+/* Takes record off the list of live records and frees it with its listing address. */
 static void FreeStreamRecord(StreamRecord *record)
 {
+    StreamRecord **link = &sLiveFirst;
+    while (*link != NULL && *link != record)
+        link = &(*link)->nextLive;
+    if (*link == record)
+        *link = record->nextLive;
     free(record->listUrl);
     free(record);
 }
@@ -441,17 +454,34 @@ static void ForgetHeldEndsOf(NPP instance)
     }
 }
 
+/* Forgets every record of instance but the output owner's (dropped by DropStreamOf or
+ * DropDownload) and those whose end is held (ForgetHeldEndsOf's): a stream that does not
+ * own the output, such as a download that began while a list held it. Its stream is
+ * marked refused, so whatever the browser still delivers for it, after its instance has
+ * gone, is ignored. */
+static void ForgetRecordsOf(NPP instance)
+{
+    StreamRecord *record = sLiveFirst;
+    while (record != NULL) {
+        StreamRecord *next = record->nextLive;
+        if (record->instance == instance && record != sOutputOwner && !record->endHeld)
+            ForgetStreamRecord(record);
+        record = next;
+    }
+}
+
 void DropStreamOf(NPP instance)
 {
     if (instance == NULL)
         return;
     ForgetHeldEndsOf(instance);
     StreamRecord *record = sOutputOwner;
-    if (!OwnsOutput(record) || record->instance != instance ||
-        (record->outputKind != OUTPUT_QUEUE && record->outputKind != OUTPUT_LISTING))
-        return;
-    EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
-    ForgetStreamRecord(record);
+    if (OwnsOutput(record) && record->instance == instance &&
+        (record->outputKind == OUTPUT_QUEUE || record->outputKind == OUTPUT_LISTING)) {
+        EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
+        ForgetStreamRecord(record);
+    }
+    ForgetRecordsOf(instance);
 }
 
 void DropDownload(void)
