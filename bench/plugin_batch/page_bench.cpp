@@ -44,7 +44,7 @@ static double TimePage(FakeBrowser &browser, const std::string &dir, int links)
         browser.streams.clear();
         sPageBytes = 0;
         double start = NowMs();
-        BuildBatchPage(&instance);
+        BuildBatchPage(&instance, gPlugin.listUrl);
         double elapsed = NowMs() - start;
         if (elapsed < best)
             best = elapsed;

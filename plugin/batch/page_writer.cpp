@@ -81,13 +81,14 @@ static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char 
 }
 
 /* Writes the Batch Download Window for the listing copy into a new window ("_blank") and
- * deletes the listing copy. Returns at once, writing and showing nothing, when the listing
- * copy cannot be opened. When the browser gives no page stream, the listing copy is kept,
- * nothing is written and "Unable to open the Batch Download Window" is shown. pageBuilt
- * is set while the page is written. The listing is read through a reader and a line
+ * deletes the listing copy. listUrl is the address the listing came from (null: ""): the
+ * page's base address and the start of every checkbox name. Returns at once, writing and
+ * showing nothing, when the listing copy cannot be opened. When the browser gives no page
+ * stream, the listing copy is kept, nothing is written and "Unable to open the Batch
+ * Download Window" is shown. pageBuilt is set while the page is written. The listing is read through a reader and a line
  * buffer of its own, and listUrl is copied first, so that whatever the browser does inside
  * its calls (a stream end, a new instance) cannot change them under the generator. */
-void BuildBatchPage(NPP instance)
+void BuildBatchPage(NPP instance, const char *listUrl)
 {
     char listingPath[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, listingPath,
@@ -97,33 +98,33 @@ void BuildBatchPage(NPP instance)
     if (listing == NULL)
         return;
     gPlugin.pageBuilt = 1;
-    char *listUrl = _strdup(gPlugin.listUrl != NULL ? gPlugin.listUrl : "");
+    char *base = _strdup(listUrl != NULL ? listUrl : "");
     NPStream *page = NULL;
     NPError result = NPN_NewStream(instance, (NPMIMEType)PAGE_MIME_TYPE, PAGE_TARGET, &page);
-    if (result != NPERR_NO_ERROR || page == NULL || listUrl == NULL) {
+    if (result != NPERR_NO_ERROR || page == NULL || base == NULL) {
         if (result == NPERR_NO_ERROR && page != NULL)
             NPN_DestroyStream(instance, page, NPRES_DONE);
         fclose(listing);
-        free(listUrl);
+        free(base);
         ShowStatus(instance, MSG_NO_WINDOW);
         gPlugin.pageBuilt = 0;
         return;
     }
     WriteText(instance, page, PAGE_HEAD_START);
-    WriteEscaped(instance, page, listUrl);
+    WriteEscaped(instance, page, base);
     WriteText(instance, page, PAGE_HEAD_END);
     for (size_t i = 0; pageScriptLines[i][0] != '\0'; i++)
         WriteText(instance, page, pageScriptLines[i]);
     WriteText(instance, page, PAGE_BODY_START);
     const LineScratch scratch = { gPlugin.pageLine, PAGE_LINE_BYTES,
                                   gPlugin.hrefBuffer, HREF_BUFFER_BYTES };
-    CopyListing(instance, page, listing, listUrl, &scratch);
+    CopyListing(instance, page, listing, base, &scratch);
     fclose(listing);
     gFileCalls.deleteFile(listingPath);
     WriteText(instance, page, PAGE_STATUS_EMBED);
     WriteText(instance, page, PAGE_BUTTONS);
     NPN_DestroyStream(instance, page, NPRES_DONE);
-    free(listUrl);
+    free(base);
     gPlugin.pageBuilt = 0;
 }
 

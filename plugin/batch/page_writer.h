@@ -6,7 +6,7 @@
 
 #define MSG_NO_WINDOW        "Unable to open the Batch Download Window"
 
-void    BuildBatchPage(NPP instance);
+void    BuildBatchPage(NPP instance, const char *listUrl);
 int32_t WriteText(NPP instance, NPStream *stream, const char *text);
 
 #endif /* PAGE_WRITER_H */

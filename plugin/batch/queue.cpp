@@ -388,7 +388,10 @@ static void FetchNextEntry(NPP instance)
 }
 
 /* Starts a batch from the page: logs "Into getIt2()"; with a null instance returns. While
- * a batch is fetching the start is refused with a message and nothing is requested.
+ * a batch is fetching the start is refused with a message and nothing is requested; so it
+ * is while a list or listing is still arriving (its stream owns the one output file, so
+ * the batch's downloads could not be stored, and their records would belong to no
+ * output), told with the URL of what is arriving.
  * Otherwise a finished batch is left behind (files numbered from 1 again, bytes counted
  * afresh), the queue is counted and announced with every entry it holds ("Batch Download
  * Queue is empty" when it is missing), and the first missing file is requested. */
@@ -399,6 +402,11 @@ void StartBatch(NPP instance)
         return;
     if (BatchIsFetching()) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_BATCH_RUNNING);
+        return;
+    }
+    if (gPlugin.filesRequested == 0 && gPlugin.outputOpen) {
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_BATCH_WAITS,
+                     OutputOwnerUrl());
         return;
     }
     if (gPlugin.filesRequested != 0) {

@@ -2,8 +2,9 @@
  * a stream go (the queue file, the listing copy, the awaited download, or nowhere:
  * refused), NPP_Write stores them, and NPP_DestroyStream closes the output and moves the
  * page or the batch on. A download is written under a temporary name and gets its own
- * name only when it arrived whole. What one stream is (its kind, URL, the download it
- * carries) lives in its own record in its pdata, from its beginning to its end. */
+ * name only when it arrived whole. What one stream is (its kind, URL, the listing address
+ * or the download it carries) lives in its own record in its pdata, from its beginning to
+ * its end or to the NPP_Destroy of its instance, whichever comes first. */
 #include "streams.h"
 
 #include <fcntl.h>
@@ -23,13 +24,17 @@
 
 /* One stream's own record, kept in its pdata from NPP_NewStream to its end: what the
  * stream's bytes are and what its end does. Every stream that is taken has one (plug-in
- * memory); a refused stream carries REFUSED_STREAM instead. */
+ * memory); a refused stream carries REFUSED_STREAM instead. Every record is on the list of
+ * live records (sLiveFirst) until it is freed, so that NPP_Destroy can forget those of its
+ * instance. */
 typedef struct StreamRecord {
     NPStream *stream;                 /* the browser's stream; null once it has ended */
     NPP       instance;               /* the instance it was delivered to */
     int32_t   outputKind;             /* what its output file is (OUTPUT_*) */
     int32_t   outputFailed;           /* a write to its output file failed */
     char      url[LINE_BUFFER_BYTES];           /* the stream's URL, for reports (cut to fit) */
+    char     *listUrl;                /* a listing: the address its instance asked for
+                                         (heap copy), its window's base address */
     char      downloadUrl[LINE_BUFFER_BYTES];   /* a download: its entry's URL */
     char      downloadPath[LOCAL_PATH_BYTES];   /* a download: its own path; written under a
                                                    temporary name until it ends complete */
@@ -37,7 +42,11 @@ typedef struct StreamRecord {
     NPP       heldInstance;           /* ... for this instance */
     NPReason  heldReason;             /* ... with this reason */
     struct StreamRecord *nextHeld;    /* the end held after it, or null */
+    struct StreamRecord *nextLive;    /* the record allocated before it, or null */
 } StreamRecord;
+
+/* Every record not yet freed, the newest first. */
+static StreamRecord *sLiveFirst;
 
 /* The one output file (gPlugin.outputOpen, gPlugin.outputHandle) belongs to one stream:
  * only that stream's bytes are written to it and only its end closes it. Null when no
@@ -73,14 +82,40 @@ static int OwnsOutput(const StreamRecord *record)
     return record != NULL && record == sOutputOwner && gPlugin.outputOpen;
 }
 
-/* The URL of the stream whose output is open, for reports; "" when none. */
-static const char *OutputOwnerUrl(void)
+const char *OutputOwnerUrl(void)
 {
     return sOutputOwner != NULL ? sOutputOwner->url : "";
 }
 
+/* The listing address instance was created with (its own copy), or null when it has none
+ * (no URL parameter, no record, or no memory for the copy). */
+static const char *OwnListUrl(NPP instance)
+{
+    const InstanceData *data = instance != NULL ? (const InstanceData *)instance->pdata : NULL;
+    return data != NULL ? data->listUrl : NULL;
+}
+
+/* Returns 1 when a stream of instance that is no download is its listing: the instance
+ * was created with URL, or (an instance without an address of its own) the latest
+ * instance was. */
+static int TakesListing(NPP instance)
+{
+    return OwnListUrl(instance) != NULL || gPlugin.pageMode;
+}
+
+/* The address of instance's listing: its own, else the latest instance's; "" when
+ * neither is known. */
+static const char *ListUrlOf(NPP instance)
+{
+    const char *own = OwnListUrl(instance);
+    if (own != NULL)
+        return own;
+    return gPlugin.listUrl != NULL ? gPlugin.listUrl : "";
+}
+
 /* Returns a new record for a stream of instance (stream may be null: an end with no
- * record of its own), its URL noted, or null when memory runs out. */
+ * record of its own), its URL noted and put on the list of live records, or null when
+ * memory runs out. */
 static StreamRecord *NewStreamRecord(NPP instance, NPStream *stream, int32_t kind)
 {
     StreamRecord *record = (StreamRecord *)calloc(1, sizeof *record);
@@ -91,7 +126,21 @@ static StreamRecord *NewStreamRecord(NPP instance, NPStream *stream, int32_t kin
     record->outputKind = kind;
     lstrcpynA(record->url, (stream != NULL && stream->url != NULL) ? stream->url : "",
               LINE_BUFFER_BYTES);
+    record->nextLive = sLiveFirst;
+    sLiveFirst = record;
     return record;
+}
+
+/* Takes record off the list of live records and frees it with its listing address. */
+static void FreeStreamRecord(StreamRecord *record)
+{
+    StreamRecord **link = &sLiveFirst;
+    while (*link != NULL && *link != record)
+        link = &(*link)->nextLive;
+    if (*link == record)
+        *link = record->nextLive;
+    free(record->listUrl);
+    free(record);
 }
 
 /* Lets go of a record whose stream has ended or is dropped: freed, and its stream (if the
@@ -108,7 +157,7 @@ static void ForgetStreamRecord(StreamRecord *record)
         record->stream->pdata = REFUSED_STREAM;
     if (sOutputOwner == record)
         sOutputOwner = NULL;
-    free(record);
+    FreeStreamRecord(record);
 }
 
 /* Refuses stream: its bytes and its end are ignored. */
@@ -120,7 +169,9 @@ static void RefuseStream(NPStream *stream)
 
 /* Asks for every stream as a file (stream type NP_ASFILE, also for a null instance) and
  * takes it with a record of its own in its pdata, opening its output file through
- * NPP_StreamAsFile: with the batch idle the queue file, or the listing copy in page mode;
+ * NPP_StreamAsFile: with the batch idle the queue file, or the listing copy for an
+ * instance created with URL (an instance without an address of its own: in page mode),
+ * its record keeping the instance's listing address for the window it builds;
  * the batch's own awaited stream goes to the local file of the entry requested last
  * (handed over by TakeRequestedUrl). Any other stream while a batch runs belongs to
  * another document: it is refused (status line and console say so while the batch is
@@ -150,9 +201,14 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool se
         return NPERR_NO_ERROR;
     }
     int32_t kind = gPlugin.filesRequested != 0 ? OUTPUT_DOWNLOAD
-                 : gPlugin.pageMode            ? OUTPUT_LISTING
+                 : TakesListing(instance)      ? OUTPUT_LISTING
                                                : OUTPUT_QUEUE;
     StreamRecord *record = NewStreamRecord(instance, stream, kind);
+    if (record != NULL && kind == OUTPUT_LISTING &&
+        (record->listUrl = _strdup(ListUrlOf(instance))) == NULL) {
+        FreeStreamRecord(record);
+        record = NULL;
+    }
     if (record == NULL) {
         RefuseStream(stream);
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NOT_STORED, url);
@@ -169,7 +225,7 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool se
         NPP_StreamAsFile(instance, stream, record->downloadUrl);
         return NPERR_NO_ERROR;
     }
-    free(record);
+    FreeStreamRecord(record);
     RefuseStream(stream);
     if (BatchIsFetching())
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_DOC_REFUSED, url);
@@ -355,12 +411,15 @@ static void DropIncompleteList(NPP instance, const StreamRecord *record, NPReaso
 /* Handles the end of record's stream (null: a stream with no record): closes its output
  * (a download is stored or removed). A list or listing that did not end with NPRES_DONE,
  * or was not stored whole, is dropped (DropIncompleteList) and nothing more happens.
- * Otherwise builds the Batch Download Window when that stream was the listing (or had no
- * output of its own in page mode) and no page is being written, else moves the batch on. */
+ * Otherwise builds the Batch Download Window, based on the listing's own address, when
+ * that stream was the listing (or had no output of its own for an instance that takes
+ * listings) and no page is being written, else moves the batch on. */
 static void EndStream(NPP instance, StreamRecord *record, NPReason reason)
 {
     int kind = record != NULL ? record->outputKind : OUTPUT_NONE;
-    int wasListing = kind == OUTPUT_LISTING || (kind == OUTPUT_NONE && gPlugin.pageMode);
+    int wasListing = kind == OUTPUT_LISTING || (kind == OUTPUT_NONE && TakesListing(instance));
+    const char *listUrl = record != NULL && record->listUrl != NULL ? record->listUrl
+                                                                     : ListUrlOf(instance);
     int opened = OwnsOutput(record) && gPlugin.outputHandle >= 0;
     int whole = CloseOutputFile(instance, record, reason) && reason == NPRES_DONE;
     if ((kind == OUTPUT_QUEUE || kind == OUTPUT_LISTING) && !whole) {
@@ -368,7 +427,7 @@ static void EndStream(NPP instance, StreamRecord *record, NPReason reason)
         return;
     }
     if (wasListing && !gPlugin.pageBuilt)
-        BuildBatchPage(instance);
+        BuildBatchPage(instance, listUrl);
     else
         AdvanceQueue(instance);
 }
@@ -395,17 +454,34 @@ static void ForgetHeldEndsOf(NPP instance)
     }
 }
 
+/* Forgets every record of instance but the output owner's (dropped by DropStreamOf or
+ * DropDownload) and those whose end is held (ForgetHeldEndsOf's): a stream that does not
+ * own the output, such as a download that began while a list held it. Its stream is
+ * marked refused, so whatever the browser still delivers for it, after its instance has
+ * gone, is ignored. */
+static void ForgetRecordsOf(NPP instance)
+{
+    StreamRecord *record = sLiveFirst;
+    while (record != NULL) {
+        StreamRecord *next = record->nextLive;
+        if (record->instance == instance && record != sOutputOwner && !record->endHeld)
+            ForgetStreamRecord(record);
+        record = next;
+    }
+}
+
 void DropStreamOf(NPP instance)
 {
     if (instance == NULL)
         return;
     ForgetHeldEndsOf(instance);
     StreamRecord *record = sOutputOwner;
-    if (!OwnsOutput(record) || record->instance != instance ||
-        (record->outputKind != OUTPUT_QUEUE && record->outputKind != OUTPUT_LISTING))
-        return;
-    EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
-    ForgetStreamRecord(record);
+    if (OwnsOutput(record) && record->instance == instance &&
+        (record->outputKind == OUTPUT_QUEUE || record->outputKind == OUTPUT_LISTING)) {
+        EndStream(NULL, record, NPRES_USER_BREAK);   /* a list cut short: dropped and told */
+        ForgetStreamRecord(record);
+    }
+    ForgetRecordsOf(instance);
 }
 
 void DropDownload(void)

@@ -20,6 +20,7 @@
 #define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
 #define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
 #define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s.  Stop that transfer or close its window, then open this one again."
+#define MSG_BATCH_WAITS      "Sorry - %s is still arriving.  BATCH DOWNLOAD was not started.  Press it again once that transfer has ended."
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);
@@ -30,9 +31,13 @@ void    NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *noti
 
 /* The instance is going and its streams will not end: drops the list or listing still
  * arriving for it (removed; shown on the status line of the windows left and logged as
- * incomplete; whatever still comes of that stream is ignored) and forgets the stream ends
- * of it held back while getIt starts a batch. Nothing otherwise. Cannot fail. */
+ * incomplete), forgets the stream ends of it held back while getIt starts a batch, and
+ * forgets every other record of its streams but a download that owns the output
+ * (DropDownload's); whatever still comes of those streams is ignored. Cannot fail. */
 void DropStreamOf(NPP instance);
+/* The URL of the stream whose output is open (a list or listing still arriving while no
+ * batch is fetching), for reports; "" when none. Cannot fail. */
+const char *OutputOwnerUrl(void);
 /* Drops the download being received, if any: its temporary file closed and removed,
  * logged as a user abort; whatever still comes of its stream is ignored. For a batch that
  * stops (AbandonBatch). Cannot fail. */

@@ -184,9 +184,11 @@ static void ApplyParameter(const char *name, const char *value)
  * interface in its place (gPlugin.scripting), the instance stays inert. Otherwise the
  * batch counters and mode flags are reset and the parameters applied, the start-up runs
  * once per load, the download directory is read and created, and a page-mode instance
- * (URL without INWINDOW) requests its listing. While a batch is fetching its state, files
- * and directory are left as they are, and a listing is not requested (a status line says
- * so): the new document must not mix with the batch's files. */
+ * (URL without INWINDOW) requests its listing. An instance given URL keeps its own copy
+ * of the address (InstanceData.listUrl): its listing builds its window from it, whatever
+ * instances are created before that listing arrives. While a batch is fetching its state,
+ * files and directory are left as they are, and a listing is not requested (a status line
+ * says so): the new document must not mix with the batch's files. */
 NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
                 char *argn[], char *argv[], NPSavedData *saved)
 {
@@ -215,6 +217,9 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
     gPlugin.listUrl = NULL;
     for (int i = 0; argn != NULL && argv != NULL && i < argc; i++)
         ApplyParameter(argn[i], argv[i]);
+    if (gPlugin.pageMode && gPlugin.listUrl != NULL)
+        data->listUrl = _strdup(gPlugin.listUrl);   /* null when out of memory: the
+                                                       latest instance's address serves */
 
     if (!gPlugin.startupDone && !gPlugin.inWindow)
         SendStartupBanner(instance);
@@ -301,7 +306,8 @@ int32_t NPP_WriteReady(NPP instance, NPStream *stream)
  * fetching for this instance is stopped (AbandonBatch, through gPluginHooks): no stream
  * can come for it any more. Its scriptable object, if a script asked for one, is cut from
  * it and the plug-in's reference given up (DropScriptObject). The bound window is
- * unbound, the brush deleted and the record freed; pdata becomes null. No data is saved for the browser. */
+ * unbound, the brush deleted, its own listing address and the record freed; pdata
+ * becomes null. No data is saved for the browser. */
 NPError NPP_Destroy(NPP instance, NPSavedData **save)
 {
     (void)save;
@@ -316,6 +322,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData **save)
         if (data->backgroundBrush != NULL)
             DeleteObject(data->backgroundBrush);
         data->backgroundBrush = NULL;
+        free(data->listUrl);
+        data->listUrl = NULL;
         NPN_MemFree(data);
         instance->pdata = NULL;
     }

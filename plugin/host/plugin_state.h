@@ -56,8 +56,9 @@ typedef struct PluginGlobals {
     int32_t  startupDone;             /* the once-per-load start-up of NPP_New has run */
     int32_t  pageMode;                /* latest instance was created with URL */
     int32_t  inWindow;                /* latest instance was created with INWINDOW */
-    char    *listUrl;                 /* heap copy of the URL parameter, or null; the
-                                         listing's address, base of the generated page */
+    char    *listUrl;                 /* heap copy of the latest URL parameter, or null;
+                                         the listing address of an instance that has no
+                                         copy of its own (InstanceData.listUrl) */
     COLORREF backgroundColor;         /* fill and text background of every plug-in window */
     int32_t  writeReadySize;          /* answer of NPP_WriteReady */
     char     downloadDir[DOWNLOAD_DIR_BYTES];   /* always ends in "\" once set */
@@ -117,6 +118,9 @@ typedef struct InstanceData {
     HBRUSH    backgroundBrush;  /* solid brush of backgroundColor made at binding */
     NPObject *scriptObject;     /* the instance's scriptable object once a script asked for
                                    it (the plug-in's own reference), or null */
+    char     *listUrl;          /* heap copy of this instance's own URL parameter (plug-in
+                                   memory, freed by NPP_Destroy), or null: the address of
+                                   its listing, whatever instances were created after it */
 } InstanceData;
 
 #endif /* PLUGIN_STATE_H */

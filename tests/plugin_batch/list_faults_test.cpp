@@ -3,8 +3,9 @@
  * it (up to a Ctrl-Z, without the blanks around it), local names come from the entry's
  * tail or the URL's path and two entries of one name are told apart from a file that was
  * there, an unusable download folder or queue file is named, totals past 2 GB are right,
- * a stream keeps its bytes when an instance is created while it arrives, and a list whose
- * stream never ends blocks no later list. */
+ * a stream keeps its bytes when an instance is created while it arrives, a list whose
+ * stream never ends blocks no later list, BATCH DOWNLOAD waits for a list still arriving,
+ * and no stream of a closed window acts after it. */
 #include "batch_fixture.h"
 
 #include <io.h>
@@ -541,28 +542,91 @@ TEST_F(ListFaults, ListOfDestroyedInstanceIsDropped)
     EXPECT_EQ(std::vector<std::string>{ "http://h/c.zip" }, RequestedUrls());
 }
 
-/* A batch started from another window while a list still arrives (BATCH DOWNLOAD pressed
- * meanwhile): the download it requests owns no output, so its bytes never land in the
- * list's file, and only the list's own end closes that file. */
-TEST_F(ListFaults, DownloadNeverLandsInTheListStillArriving)
+/* BATCH DOWNLOAD pressed in another window while a list or listing still arrives: the
+ * start is refused and told, naming what is still arriving, so no download is asked for
+ * whose stream could not own the output (its record would outlive its window); the list's
+ * file keeps every byte and only its own end closes it. Once it has arrived, the list runs,
+ * or a later BATCH DOWNLOAD starts the queue. */
+TEST_F(ListFaults, BatchDownloadWhileAListArrivesIsRefused)
 {
-    NPP listWindow = NewInstance();
-    NPStream *list = BeginStream(listWindow, kList);
-    WriteStream(listWindow, list, "http://h/a.zip\n");
-    NPP pageWindow = NewInstance({ { "INWINDOW", "yes" } });
-    StartBatch(pageWindow);
-    ASSERT_EQ(std::vector<std::string>{ "http://h/a.zip" }, RequestedUrls());
-    NPStream *download = BeginStream(pageWindow, "http://h/a.zip");
-    WriteStream(pageWindow, download, "AAAA");
-    EXPECT_EQ("http://h/a.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
-    EndStream(pageWindow, download);
-    EXPECT_TRUE(Sent("http://h/a.zip: could not be stored"));
-    EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
-    EXPECT_EQ(1, gPlugin.outputOpen) << "the list's file is still open for it";
-    WriteStream(listWindow, list, "http://h/b.zip\n");
-    EndStream(listWindow, list);
-    EXPECT_EQ(0, gPlugin.outputOpen);
-    EXPECT_EQ("http://h/a.zip\nhttp://h/b.zip\n", ReadFileText(DOWNLOAD "brenmar.txt"));
+    const std::string listing = "http://h/dir/";
+    const struct {
+        const char *name;
+        Params params;          /* of the instance the list or listing arrives for */
+        std::string url;
+        std::string bytes;
+        std::vector<std::string> requestedAfter;   /* once it has arrived (and a later start) */
+    } cases[] = {
+        { "list", {}, kList, "http://h/a.zip\nhttp://h/b.zip\n",
+          { "http://h/a.zip", "http://h/b.zip" } },
+        { "listing", { { "URL", listing } }, listing, "</embed>\n<A HREF=\"a.zip\">a</A>\n",
+          { "http://h/old1.zip", "http://h/old2.zip" } },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP arriving = NewInstance(c.params);
+        requests.clear();
+        WriteFileText(DOWNLOAD "brenmar.txt", kOldQueue);
+        NPStream *stream = BeginStream(arriving, c.url);
+        size_t half = c.bytes.size() / 2;
+        WriteStream(arriving, stream, c.bytes.substr(0, half));
+        NPP pageWindow = NewInstance({ { "INWINDOW", "yes" } });
+        StartBatch(pageWindow);
+        EXPECT_TRUE(RequestedUrls().empty()) << c.name;
+        EXPECT_TOLD("Sorry - " + c.url + " is still arriving.  BATCH DOWNLOAD was not started", c.name);
+        EXPECT_EQ(0, gPlugin.filesRequested) << c.name;
+        EXPECT_EQ(1, gPlugin.outputOpen) << c.name << ": the file is still open for it";
+        WriteStream(arriving, stream, c.bytes.substr(half));
+        EndStream(arriving, stream);
+        EXPECT_EQ(0, gPlugin.outputOpen) << c.name;
+        if (c.params.empty()) {
+            ServeBatch(arriving);
+        } else {
+            EXPECT_EQ(1u, browser.streams.size()) << c.name << ": the window was built";
+            StartBatch(pageWindow);
+            ServeBatch(pageWindow);
+        }
+        EXPECT_EQ(c.requestedAfter, RequestedUrls()) << c.name;
+    }
+}
+
+/* A download whose stream does not own the output (it began while another stream held it)
+ * and whose window is closed: NPP_Destroy forgets its record with the rest of the
+ * instance's, so what the browser still delivers for it is ignored: its bytes are not
+ * counted, and its end neither reports on the destroyed instance nor begins a batch there
+ * (an NPN_GetURL on an instance that no longer exists). The queue file is kept for a later
+ * start. */
+TEST_F(ListFaults, DownloadOfDestroyedWindowIsForgotten)
+{
+    const NPReason reasons[] = { NPRES_DONE, NPRES_NETWORK_ERR };
+    for (NPReason reason : reasons) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << "reason " << reason;
+        NPP pageWindow = NewInstance({ { "INWINDOW", "yes" } });
+        WriteFileText(DOWNLOAD "brenmar.txt", kOldQueue);
+        StartBatch(pageWindow);
+        ASSERT_EQ(std::vector<std::string>{ "http://h/old1.zip" }, RequestedUrls());
+        gPlugin.outputOpen = 1;           /* another stream's output, open when it begins */
+        NPStream *download = BeginStream(pageWindow, "http://h/old1.zip");
+        gPlugin.outputOpen = 0;
+        WriteStream(pageWindow, download, "AAAA");
+        EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(pageWindow, nullptr));
+        int64_t bytesBefore = gPlugin.bytesReceived;
+        std::string statusBefore = gPlugin.statusText;
+        browser.calls.clear();
+        requests.clear();
+
+        WriteStream(pageWindow, download, "late bytes");
+        EndStream(pageWindow, download, reason);
+
+        EXPECT_EQ(bytesBefore, gPlugin.bytesReceived) << "reason " << reason;
+        EXPECT_TRUE(RequestedUrls().empty()) << "reason " << reason;
+        for (const FakeBrowserCall &call : browser.calls)
+            EXPECT_NE(pageWindow, call.instance) << "reason " << reason << ": " << FakeBrowserOpName(call.op);
+        EXPECT_EQ(statusBefore, gPlugin.statusText) << "reason " << reason;
+        EXPECT_EQ(0, gPlugin.filesRequested) << "reason " << reason;
+        EXPECT_EQ(kOldQueue, ReadFileText(DOWNLOAD "brenmar.txt")) << "reason " << reason;
+        EXPECT_FALSE(PathExists(DOWNLOAD "OLD1.ZIP")) << "reason " << reason;
+    }
 }
 
 /* The end of a list held back while the page's getIt starts a batch, and the list's

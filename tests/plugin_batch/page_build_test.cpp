@@ -191,7 +191,7 @@ TEST_F(PageMode, NoListingCopyNoWindow)
     NPP instance = NewInstance({ { "URL", kListUrl } });
     std::string before = gPlugin.statusText;
     gPlugin.pageMode = 1;
-    BuildBatchPage(instance);
+    BuildBatchPage(instance, kListUrl.c_str());
     EXPECT_EQ(0, browser.CountOf(FAKE_NPN_NEWSTREAM));
     EXPECT_EQ(before, gPlugin.statusText);
     EXPECT_EQ(0, gPlugin.pageBuilt);
@@ -245,4 +245,42 @@ TEST_F(PageMode, StatusLineInstanceEndsPageMode)
     EXPECT_EQ(0, gPlugin.filesRequested);
     EXPECT_EQ(0, gPlugin.bytesReceived);
     EXPECT_EQ(1u, requests.size());      /* the status line requests nothing */
+}
+
+/* Two page-mode embeds on one page, their listings delivered one after the other: each
+ * Batch Download Window takes its base address and its checkbox names from the listing
+ * that built it, never from the embed created last; also when the first window's
+ * status-line instance (which ends page mode for the process) is created before the
+ * second listing arrives. */
+TEST_F(PageMode, EachWindowFromItsOwnListing)
+{
+    const std::string urls[] = { "http://h/one/", "http://h/two/" };
+    const std::string listing = "</embed>\n<A HREF=\"same.zip\">same</A>\n";
+    const struct { const char *name; bool statusLineBetween; } cases[] = {
+        { "listings one after the other", false },
+        { "first window's status line created in between", true },
+    };
+    for (const auto &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP first = NewInstance({ { "URL", urls[0] } });
+        NPP second = NewInstance({ { "URL", urls[1] } });
+        ASSERT_EQ((std::vector<std::string>{ urls[0], urls[1] }), RequestedUrls()) << c.name;
+        const size_t windowsBefore = browser.streams.size();   /* the fake keeps every row's */
+        DeliverStream(first, urls[0], listing);
+        if (c.statusLineBetween)
+            NewInstance({ { "name", "Simple" }, { "INWINDOW", "yes" } });
+        DeliverStream(second, urls[1], listing);
+        ASSERT_EQ(windowsBefore + 2, browser.streams.size()) << c.name << ": one window per listing";
+        for (size_t i = 0; i < 2; i++) {
+            const std::string &page = browser.streams[windowsBefore + i].data;
+            std::string head = std::string(PAGE_HEAD_START) + urls[i] + PAGE_HEAD_END;
+            EXPECT_EQ(head, page.substr(0, head.size())) << c.name << ": window " << i + 1;
+            EXPECT_EQ(std::string(CHECKBOX_START) + urls[i] + "same.zip" + CHECKBOX_END +
+                          "<A HREF=\"same.zip\">same</A>\n",
+                      Body(page))
+                << c.name << ": window " << i + 1;
+        }
+        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.tmp")) << c.name;
+        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.txt")) << c.name << ": a listing taken for a list";
+    }
 }

@@ -117,3 +117,30 @@ TEST_F(PageModeTest, UntickingAndEmptyAddsFollowThePageScript)
         EXPECT_EQ(row.queue, queue) << row.name;
     }
 }
+
+/* A page with two listing embeds: each Batch Download Window takes its base address and
+ * its checkboxes from its own listing, so the first window's files are fetched from the
+ * first folder (the second folder has a file of the same name with other bytes, and not
+ * the first folder's other file). */
+TEST_F(PageModeTest, TwoEmbedsEachBuildTheirOwnWindow)
+{
+    const std::string saved = OnTestDrive("site\\saved\\pair.htm");
+    ChildRun run = Browse(Url("/pair/"), {"--tick", "all", "--add", "--download", "--save-page", saved});
+    EXPECT_EQ(0u, run.exitCode) << run.output;
+
+    const struct { const char *file; const char *folder; std::vector<std::string> targets; } windows[] = {
+        {"", "/one/", {"same.txt", "first.txt"}},
+        {".2", "/two/", {"same.txt", "second.txt"}},
+    };
+    for (const auto &w : windows) {
+        std::string html;
+        ASSERT_TRUE(ReadBytes(saved + w.file, &html)) << "no window for " << w.folder << "\n" << run.output;
+        HtmlPage page = ParseHtmlPage(html);
+        EXPECT_EQ(Url(w.folder), page.baseHref) << w.folder;
+        ASSERT_EQ(w.targets.size(), page.checkboxes.size()) << w.folder << "\n" << html;
+        for (size_t i = 0; i < w.targets.size(); i++)
+            EXPECT_EQ(Url(w.folder) + w.targets[i], page.checkboxes[i].name) << w.folder << " box " << i + 1;
+    }
+    ExpectDownloads({"/one/same.txt", "/one/first.txt"});
+    EXPECT_FALSE(PathExists(DOWNLOAD_DIR + "brenmar.tmp")) << "a listing copy outlived its window";
+}

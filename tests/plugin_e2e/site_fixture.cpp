@@ -40,7 +40,8 @@ void PluginSiteTest::SetUpTestSuite()
 {
     RemoveTree(SITE_ROOT);
     MakeFolder(SITE_ROOT);
-    for (const char *folder : {"\\files", "\\files\\sub", "\\lists", "\\hostile", "\\saved", "\\cutdir"})
+    for (const char *folder : {"\\files", "\\files\\sub", "\\lists", "\\hostile", "\\saved", "\\cutdir", "\\one", "\\two",
+                               "\\pair"})
         MakeFolder(std::string(SITE_ROOT) + folder);
     ASSERT_TRUE(SetDefaultPages("index.htm")) << "registry refused the filter's settings";
     std::string error;
@@ -68,6 +69,21 @@ void PluginSiteTest::SetUpTestSuite()
                                          "<A HREF=\"../files/data.bin\">data.bin</A>"};
     Publish("/cutdir/index.htm", ListingPage(Url("/cutdir/listing.htm"), cutLinks));
     Publish("/cutdir/listing.htm", ListingPage(Url("/cutdir/listing.htm"), cutLinks));
+    /* Two folders whose listings name a file of the same name with other bytes, and a page
+     * that embeds both listings. */
+    Publish("/one/same.txt", PatternBytes(600, 7));
+    Publish("/one/first.txt", PatternBytes(500, 8));
+    Publish("/one/index.htm", ListingPage(Url("/one/"), {"<A HREF=\"same.txt\">same.txt</A>",
+                                                         "<A HREF=\"first.txt\">first.txt</A>"}));
+    Publish("/two/same.txt", PatternBytes(650, 9));
+    Publish("/two/second.txt", PatternBytes(550, 10));
+    Publish("/two/index.htm", ListingPage(Url("/two/"), {"<A HREF=\"same.txt\">same.txt</A>",
+                                                         "<A HREF=\"second.txt\">second.txt</A>"}));
+    Publish("/pair/index.htm",
+            "<HTML><HEAD><TITLE>Two folders</TITLE></HEAD><BODY>\n"
+            "<embed type=application/tvn URL=\"" + Url("/one/") + "\" width=600 height=26></embed>\n"
+            "<embed type=application/tvn URL=\"" + Url("/two/") + "\" width=600 height=26></embed>\n"
+            "</BODY></HTML>\n");
     Publish("/evil2.txt", PatternBytes(700, 4));
     Publish("/hostile/it's.txt", PatternBytes(900, 5));
     Publish("/hostile/ok.txt", PatternBytes(800, 6));
