@@ -185,13 +185,16 @@ protected:
         return ok;
     }
 
-    /* One "ADD TO BATCH" press as the page's saveArray() makes it, through the object. */
+    /* One "ADD TO BATCH" press as the page's saveArray() makes it, through the object,
+     * with the values a script engine passes: adata[0], never set, as undefined; the
+     * loop's index as an int32. */
     void PressByScript(NPObject *object, const std::vector<std::string> &ticked)
     {
-        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Number(0) }));
+        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Void(), FakeBrowser::Int(0) }))
+            << (browser->exceptions.empty() ? "" : browser->exceptions.front());
         for (size_t i = 0; i < ticked.size(); i++)
-            EXPECT_TRUE(Call(object, "saveString", { browser->Text(ticked[i]), FakeBrowser::Number((double)i + 1) }));
-        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Number(-1) }));
+            EXPECT_TRUE(Call(object, "saveString", { browser->Text(ticked[i]), FakeBrowser::Int((int32_t)i + 1) }));
+        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Int(-1) }));
     }
 
     /* The same press through the Java natives. */
@@ -383,8 +386,31 @@ static const ArgCase kArgCases[] = {
     { "URL as an object: refused", "saveString",
       [](FakeBrowser &b) { return std::vector<NPVariant>{ FakeBrowser::ObjectValue(b.BrowserObject()), FakeBrowser::Number(1) }; },
       false, "argument 1 must be a string or null", "-", "" },
-    { "URL undefined: refused", "saveString",
-      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Number(1) }; },
+    /* Undefined (a slot or variable a script never set) is taken as null in every place
+     * that takes null, as LiveConnect passed it to the natives. */
+    { "URL undefined at index 0 (the never-set adata[0] of every press): the press begins", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(0) }; },
+      true, "", "-", "" },
+    { "URL undefined at an appending index: ignored, as null", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Number(3) }; },
+      true, "", "-", "" },
+    { "URL undefined in the closing call: the report", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(-1) }; },
+      true, "", "-", "Nothing to add..." },
+    { "getString with undefined: as with null", "getString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void() }; },
+      true, "", "-", "" },
+    { "printToStdout with undefined: taken as null", "printToStdout",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void() }; },
+      true, "", "-", "" },
+    { "tricky with undefined for its object: nothing happens", "tricky",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(3) }; },
+      true, "", "-", "" },
+    { "undefined index: refused", "saveString",
+      [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text("http://h/a.zip"), FakeBrowser::Void() }; },
+      false, "argument 2 must be a number", "-", "" },
+    { "URL as a bool: refused", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Bool(false), FakeBrowser::Number(1) }; },
       false, "argument 1 must be a string or null", "-", "" },
     { "URL holding a NUL: refused, not cut", "saveString",
       [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text(std::string("http://h/a.zip\0.exe", 20)), FakeBrowser::Number(1) }; },
