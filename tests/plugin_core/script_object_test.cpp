@@ -621,6 +621,80 @@ TEST_F(ScriptTest, GetValueAnswersOnlyTheScriptableObject)
     EXPECT_EQ(0u, browser->LiveObjects());
 }
 
+/* The bridge is chosen by the browser that loads the plug-in, never kept from an earlier
+ * load in the same process: after a browser of today is shut down, a later browser gets
+ * the bridge it offers, or none. */
+TEST_F(ScriptTest, TheBridgeIsChosenAfreshAtEachLoad)
+{
+    struct Row {
+        const char *name;
+        bool        firstJava;      /* the first browser: Java (else: today) */
+        uint16_t    version;        /* the second browser */
+        bool        java;           /* the second offers Java */
+        const char *agent;          /* during the second load */
+        bool        scripting;      /* gPlugin.scripting afterwards */
+        bool        bridge;         /* gPlugin.javaEnv set afterwards */
+        bool        active;         /* NPP_New reads the settings */
+    } rows[] = {
+        { "today, then a Java browser: the Java bridge only", false, 0x0009, true, nullptr, false, true, true },
+        { "today, then minor 13 without Java: inert", false, 0x000D, false, nullptr, false, false, false },
+        { "today, then today with an MSIE agent: inert", false, TODAY_VERSION, false, "Mozilla/4.0 (compatible; MSIE 6.0)", false, false, false },
+        { "today, then minor 8: inert", false, 0x0008, false, nullptr, false, false, false },
+        { "today, then today: the object again", false, TODAY_VERSION, false, nullptr, true, false, true },
+        { "Java, then minor 8: inert, no Java environment of the browser gone", true, 0x0008, false, nullptr, false, false, false },
+        { "Java, then today: the object", true, TODAY_VERSION, false, nullptr, true, false, true },
+    };
+    for (const Row &row : rows) {
+        Unload();
+        CleanDrive();
+        if (row.firstJava)
+            LoadJava();
+        else
+            LoadToday();
+        ASSERT_TRUE(row.firstJava ? gPlugin.javaEnv != nullptr : gPlugin.scripting != 0) << row.name;
+        NPP first = StatusEmbed();
+        NPObject *object = ObjectOf(first);
+        if (object != nullptr)
+            browser->ReleaseObject(object);
+        NPP_Destroy(first, nullptr);
+        ASSERT_EQ(NPERR_NO_ERROR, NP_Shutdown()) << row.name;
+        EXPECT_EQ(0, gPlugin.scripting) << row.name << ": the choice outlived NP_Shutdown";
+
+        /* The same process, the DLL not reloaded: no ReloadPluginState here. */
+        browser.reset();
+        jri.reset();
+        SetUserAgent(row.agent);
+        if (row.java)
+            jri = std::make_unique<FakeJri>();
+        browser = std::make_unique<FakeBrowser>(row.version);
+        browser->javaEnv = row.java ? jri->env() : nullptr;
+        std::memset(&table, 0, sizeof table);
+        table.size = sizeof table;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_GetEntryPoints(&table)) << row.name;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_Initialize(&browser->funcs)) << row.name;
+        SetUserAgent(nullptr);
+
+        EXPECT_EQ(row.scripting, gPlugin.scripting != 0) << row.name;
+        EXPECT_EQ(row.bridge, gPlugin.javaEnv != nullptr) << row.name;
+        if (row.bridge) {
+            EXPECT_EQ(jri->env(), gPlugin.javaEnv) << row.name;
+        }
+        CleanDrive();
+        gPlugin.downloadDir[0] = '\0';
+        NPP second = NewInstance();
+        EXPECT_EQ(row.active, gPlugin.downloadDir[0] != '\0') << row.name << ": active instance";
+        NPObject *answer = reinterpret_cast<NPObject *>(0x5555);
+        EXPECT_EQ(row.scripting ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR,
+                  NPP_GetValue(second, NPPVpluginScriptableNPObject, &answer)) << row.name;
+        if (row.scripting)
+            browser->ReleaseObject(answer);
+        if (!row.scripting) {
+            EXPECT_EQ(0, browser->CountOf(FAKE_NPN_SCRIPT)) << row.name << ": scripting call without objects";
+        }
+        EXPECT_EQ(0, browser->CountOf(FAKE_NPN_OTHER)) << row.name;
+    }
+}
+
 /* The plug-in table as long as the browser says: members past its size are left alone,
  * for a browser with Java as for one without. */
 TEST_F(ScriptTest, PluginTableMembersPastItsSizeAreLeftAlone)
