@@ -617,7 +617,23 @@ TEST_F(ScriptTest, GetValueAnswersOnlyTheScriptableObject)
     EXPECT_EQ(reinterpret_cast<void *>(0x6666), value);
     EXPECT_EQ(NPERR_INVALID_PARAM, NPP_GetValue(instance, NPPVpluginScriptableNPObject, nullptr));
     EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, NPP_GetValue(nullptr, NPPVpluginScriptableNPObject, &value));
-    browser->FailAfter(FAKE_NPN_MEMALLOC, 0);
+
+    /* The browser makes no object (out of memory): the answer says so, nothing is handed
+     * out or kept, and the next question asks the browser again. */
+    NPN_CreateObjectProcPtr createObject = browser->funcs.createobject;
+    browser->funcs.createobject = TrapCreateObject;
+    sTrapCalls = 0;
+    EXPECT_EQ(NPERR_OUT_OF_MEMORY_ERROR, NPP_GetValue(instance, NPPVpluginScriptableNPObject, &value));
+    EXPECT_EQ(1, sTrapCalls) << "the browser was not asked for the object";
+    EXPECT_EQ(reinterpret_cast<void *>(0x6666), value) << "written although no object was made";
+    EXPECT_EQ(0u, browser->LiveObjects());
+    browser->funcs.createobject = createObject;
+    NPObject *object = nullptr;
+    ASSERT_EQ(NPERR_NO_ERROR, NPP_GetValue(instance, NPPVpluginScriptableNPObject, &object));
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(2u, object->referenceCount) << "the plug-in's own and the caller's";
+    browser->ReleaseObject(object);
+    NPP_Destroy(instance, nullptr);
     EXPECT_EQ(0u, browser->LiveObjects());
 }
 
