@@ -111,16 +111,6 @@ static const ScriptMethod kMethods[] = {
 };
 #define METHOD_COUNT ((int)(sizeof kMethods / sizeof kMethods[0]))
 
-int ScriptMethodCount(void)
-{
-    return METHOD_COUNT;
-}
-
-const char *ScriptMethodName(int index)
-{
-    return index >= 0 && index < METHOD_COUNT ? kMethods[index].name : NULL;
-}
-
 /* The method an identifier names, or null (an integer identifier, or no such name). */
 static const ScriptMethod *FindMethod(NPIdentifier name)
 {
