@@ -1,7 +1,8 @@
 /* save_bench.cpp - prints how long ADD TO BATCH takes through the page's native entry
  * point (the procedure the plug-in registers for Simple.saveString, called as the Java
  * runtime calls it for saveArray(): index 0, one call per ticked box, index -1): presses
- * of 10,000 and 20,000 new boxes and their ratio (goal <= 2.2), a press of 50,000 boxes
+ * of 10,000 and 20,000 new boxes and their ratio (goal <= 2.2) beside the same ratio of
+ * the floor, a press of 50,000 boxes
  * (goal < 5 s), a press of 100 boxes onto a queue of 50,000, and beside them the floor:
  * the same lines appended raw, one open/append/close per line. Figures only, never a
  * verdict. */
@@ -148,6 +149,13 @@ int main()
     printf("  20,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", large, RUNS, large * 0.05);
     printf("  ratio 20,000 / 10,000: %.2f  (goal <= 2.2; linear is 2.0, quadratic 4.0)\n",
            large / small);
+    /* The file calls alone at the same sizes: what of the ratio is the platform's own (a
+     * growing file, a busy server) and what is the press's. */
+    double smallFloor = RawAppends(b.dir + "raw_floor.txt", 10000);
+    double largeFloor = RawAppends(b.dir + "raw_floor.txt", 20000);
+    printf("  floor, 10,000 / 20,000 lines appended raw: %9.1f / %9.1f ms; ratio %.2f;"
+           " press / floor %.2f and %.2f\n", smallFloor, largeFloor, largeFloor / smallFloor,
+           small / smallFloor, large / largeFloor);
 
     std::vector<jref> many = Urls(jri, 0, 50000);
     DeleteFileA(b.queuePath.c_str());

@@ -632,3 +632,26 @@ TEST_F(Natives, AddToBatchWhileABatchRunsAddsNothing)
     EXPECT_EQ(Added(1), gPlugin.statusText);
     EXPECT_EQ("http://h/b.zip\r\n", ReadFileText(kQueue));
 }
+
+/* Seam stand-in: counts the opens of the queue file for reading. */
+static int sQueueReads = 0;
+static FILE *CountingQueueOpen(const char *path, const char *mode)
+{
+    if (strstr(path, "brenmar.txt") != nullptr && mode[0] == 'r')
+        sQueueReads++;
+    return fopen(path, mode);
+}
+
+/* A press reads the queue once, however many boxes it appends: the stamp each append
+ * leaves is the one the next box finds, so the index is never read again in between (a
+ * press of n boxes would otherwise read the queue n times). */
+TEST_F(Natives, PressReadsTheQueueOnce)
+{
+    WriteFileText(kQueue, "http://h/a.zip\r\n");
+    sQueueReads = 0;
+    gFileCalls.openStream = CountingQueueOpen;
+    Press({ "http://h/b.zip", "http://h/c.zip", "http://h/a.zip", "http://h/d.zip", "http://h/e.zip" });
+    RestoreFileCalls();
+    EXPECT_EQ(Added(4), gPlugin.statusText);
+    EXPECT_EQ(1, sQueueReads);
+}
