@@ -103,15 +103,21 @@ static void CompletePluginTable(NPPluginFuncs *table)
 
 /* Keeps the browser's table (also when its version is refused) and, for a browser of
  * minor version 9 or more, completes the plug-in table and binds the Java classes.
+ * The bridge is chosen for this browser alone: what an earlier NP_Initialize in the same
+ * process chose (its Java environment, or the scripting objects) is forgotten first, so a
+ * browser that offers neither gets inert instances, never a bridge to a browser gone.
  * Called before NP_GetEntryPoints there is no plug-in table to complete: the plug-in
  * then runs without its Java bridge, as with an older browser.
  * Returns NPERR_NO_ERROR; NPERR_INVALID_FUNCTABLE_ERROR for a null table (nothing
- * changed); NPERR_INCOMPATIBLE_VERSION_ERROR for a major version other than 0. */
+ * changed); NPERR_INCOMPATIBLE_VERSION_ERROR for a major version other than 0 (no
+ * bridge). */
 extern "C" NPError WINAPI NP_Initialize(NPNetscapeFuncs *pFuncs)
 {
     if (pFuncs == NULL)
         return NPERR_INVALID_FUNCTABLE_ERROR;
     gPlugin.navigatorFuncs = pFuncs;
+    gPlugin.javaEnv = NULL;
+    gPlugin.scripting = 0;
     if (VERSION_MAJOR(pFuncs->version) != NP_VERSION_MAJOR)
         return NPERR_INCOMPATIBLE_VERSION_ERROR;
     if (VERSION_MINOR(pFuncs->version) >= NPVERS_HAS_NOTIFICATION && gPlugin.pluginFuncs != NULL)
@@ -119,12 +125,15 @@ extern "C" NPError WINAPI NP_Initialize(NPNetscapeFuncs *pFuncs)
     return NPP_Initialize();
 }
 
-/* Releases the Java bindings and the queue index and forgets the browser's table: no
- * browser call can be made after this. Returns NPERR_NO_ERROR; cannot fail. */
+/* Releases the Java bindings and the queue index and forgets the browser's table and its
+ * scripting objects: no browser call can be made after this, and no NPP_GetValue hands
+ * out an object. javaEnv is kept (the bindings were undone through it); the next
+ * NP_Initialize chooses the bridge afresh. Returns NPERR_NO_ERROR; cannot fail. */
 extern "C" NPError WINAPI NP_Shutdown(void)
 {
     NPP_Shutdown();
     ForgetQueueIndex();
     gPlugin.navigatorFuncs = NULL;
+    gPlugin.scripting = 0;
     return NPERR_NO_ERROR;
 }

@@ -31,6 +31,14 @@ struct PluginModule {
 
 struct PageWindow;
 
+/* A value of the page's script as a script engine holds it: undefined (a variable or
+ * array slot never set), null, a number, or a string. */
+struct ScriptValue {
+    enum Kind { UNDEFINED, NUL, NUMBER, TEXT } kind;
+    double number;
+    std::string text;
+};
+
 /* One plug-in instance, with the storage of its parameters and its window. */
 struct HostInstance {
     NPP_t npp;
@@ -60,7 +68,11 @@ struct PageWindow {
     HWND hwnd;
     std::vector<HWND> boxControls;    /* the first MAX_VISIBLE_BOXES checkboxes */
     std::vector<bool> checked;        /* every checkbox of model */
-    std::vector<std::string> adata;   /* the page script's ticked names, slot 1 first */
+    std::vector<ScriptValue> adata;   /* the page script's array adata as an engine holds
+                                         it (page_actions.cpp): empty until the script
+                                         ran, then slot 0 undefined, 1..1000 numbers or
+                                         ticked names */
+    long acnt;                        /* the script's count of ticked names (adata[1..acnt]) */
     std::string status;               /* window.status as the page's script sets it */
     int nextY;                        /* where the next control goes */
 };

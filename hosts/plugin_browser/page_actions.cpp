@@ -1,9 +1,20 @@
 /* page_actions.cpp - what the Batch Download Window's script does when a user clicks:
- * checkboxes kept in the script's list (setFile), "ADD TO BATCH" (numChecked on hover,
+ * checkboxes kept in the script's array (setFile), "ADD TO BATCH" (numChecked on hover,
  * then saveArray) and "BATCH DOWNLOAD" (document.Simple.getIt()), with the natives
  * reached through the embed named "Simple" the way the Java runtime reaches them, or, in
- * a browser of today, through the embed's scriptable object as a script calls it */
+ * a browser of today, through the embed's scriptable object as a script calls it.
+ *
+ * The script's data are held as an engine holds them, since what the plug-in receives
+ * depends on it: adata = new MakeArray(1000) sets slots 1..1000 to the number 0 and never
+ * slot 0, which stays undefined; setFile puts a ticked name (a string) into
+ * adata[++acnt], and an untick moves the later slots down one and sets the freed slot
+ * adata[acnt--] to the number 0. saveArray() passes adata[0..acnt] as they are, so every
+ * press starts with saveString(undefined, 0). LiveConnect turned undefined and null into a
+ * null String and a number into its text; a browser of today passes undefined as
+ * undefined (script_runtime.cpp). */
 #include "browser_host.h"
+
+#include <math.h>
 
 #include "java_runtime.h"
 #include "script_runtime.h"
@@ -11,6 +22,35 @@
 #define ADD_BUTTON       "ADD TO BATCH"
 #define DOWNLOAD_BUTTON  "BATCH DOWNLOAD"
 #define PEER_NAME        "Simple"
+#define MAKE_ARRAY_SLOTS 1000     /* adata = new MakeArray(1000): slots 1..1000 */
+
+/* The page's script as it ran when the window opened: adata made by MakeArray (slot 0
+ * never set), acnt = 0. Runs once per window. */
+static void RunPageScript(PageWindow *page)
+{
+    if (!page->adata.empty())
+        return;
+    page->adata.assign(MAKE_ARRAY_SLOTS + 1, ScriptNumber(0));
+    page->adata[0] = ScriptUndefined();
+    page->acnt = 0;
+}
+
+/* adata[slot]: undefined for a slot never set (past the end as well). */
+static ScriptValue Slot(const PageWindow *page, long slot)
+{
+    return slot >= 0 && (size_t)slot < page->adata.size() ? page->adata[(size_t)slot] : ScriptUndefined();
+}
+
+/* adata[slot] = value; the array grows as a script's object does (slots between stay
+ * undefined). */
+static void SetSlot(PageWindow *page, long slot, const ScriptValue &value)
+{
+    if (slot < 0)
+        return;
+    if ((size_t)slot >= page->adata.size())
+        page->adata.resize((size_t)slot + 1, ScriptUndefined());
+    page->adata[(size_t)slot] = value;
+}
 
 /* One click on checkbox index (0-based): the box flips, then setFile(this) runs. */
 static void ClickBox(PageWindow *page, size_t index)
@@ -19,14 +59,18 @@ static void ClickBox(PageWindow *page, size_t index)
     ShowCheckbox(page, index);
     const std::string &name = page->model.checkboxes[index].name;
     if (page->checked[index]) {
-        page->adata.push_back(name);
+        SetSlot(page, ++page->acnt, ScriptText(name));
         page->status = name;
         Report("ticked box %lu: %s", (unsigned long)index + 1, name.c_str());
         return;
     }
-    for (size_t i = 0; i < page->adata.size(); i++) {
-        if (page->adata[i] == name) {
-            page->adata.erase(page->adata.begin() + (long)i);
+    /* adata[1..acnt] hold ticked names only (strings), so the script's == compares text. */
+    for (long i = 1; i <= page->acnt; i++) {
+        ScriptValue slot = Slot(page, i);
+        if (slot.kind == ScriptValue::TEXT && slot.text == name) {
+            for (long k = i; k < page->acnt; k++)
+                SetSlot(page, k, Slot(page, k + 1));
+            SetSlot(page, page->acnt--, ScriptNumber(0));
             break;
         }
     }
@@ -82,21 +126,44 @@ static bool CallScript(NPObject *object, const char *name, const std::vector<Scr
     return true;
 }
 
-/* document.Simple.saveString(url or null, index). */
-static bool SaveString(const PageTarget &target, const std::string *url, long index)
+/* A script value as LiveConnect handed it to a String parameter: undefined and null as a
+ * null String, a string as itself, a number as its text ("0"). */
+static jref JavaStringOf(const ScriptValue &value)
+{
+    switch (value.kind) {
+    case ScriptValue::TEXT:
+        return JavaNewString(value.text.c_str());
+    case ScriptValue::NUMBER: {
+        char text[32];
+        if (floor(value.number) == value.number && fabs(value.number) < 1e15)
+            snprintf(text, sizeof text, "%.0f", value.number);
+        else
+            snprintf(text, sizeof text, "%.17g", value.number);
+        return JavaNewString(text);
+    }
+    case ScriptValue::UNDEFINED:
+    case ScriptValue::NUL:
+    default:
+        return nullptr;
+    }
+}
+
+/* document.Simple.saveString(value, index). */
+static bool SaveString(const PageTarget &target, const ScriptValue &value, long index)
 {
     if (target.object != nullptr) {
         double ignored = 0;
-        return CallScript(target.object, "saveString",
-                          {url != nullptr ? ScriptText(*url) : ScriptNull(), ScriptNumber((double)index)}, &ignored);
+        return CallScript(target.object, "saveString", {value, ScriptNumber((double)index)}, &ignored);
     }
-    JRISlot args[2] = {url != nullptr ? (JRISlot)JavaNewString(url->c_str()) : 0, (JRISlot)index};
+    JRISlot args[2] = {(JRISlot)JavaStringOf(value), (JRISlot)index};
     JRISlot result = 0;
     return CallNative(target.peer, "saveString", "(Ljava/lang/String;I)V", args, 2, &result);
 }
 
 /* "ADD TO BATCH": hover (numChecked), then saveArray(): saveString(adata[i], i) for
- * i = 0 .. acnt (slot 0 is never filled: null), then saveString(null, -1). */
+ * i = 0 .. acnt (slot 0 was never set: undefined), then saveString(null, -1). A call that
+ * fails (an exception of the plug-in) ends saveArray() there, as in an engine: the later
+ * calls, the closing one too, are not made. */
 static bool PressAdd(PageWindow *page, const PageTarget &target)
 {
     const HtmlButton *b = FindButton(page, ADD_BUTTON);
@@ -105,17 +172,14 @@ static bool PressAdd(PageWindow *page, const PageTarget &target)
         return false;
     }
     char status[128];
-    snprintf(status, sizeof status, "Add the %lu checked files to the Batch Download Queue",
-             (unsigned long)page->adata.size());
+    snprintf(status, sizeof status, "Add the %ld checked files to the Batch Download Queue", page->acnt);
     page->status = status;
     Report("window.status: %s", status);
     Report("pressed \"%s\"", ADD_BUTTON);
-    if (!SaveString(target, nullptr, 0))
-        return false;
-    for (size_t i = 0; i < page->adata.size(); i++)
-        if (!SaveString(target, &page->adata[i], (long)(i + 1)))
+    for (long i = 0; i <= page->acnt; i++)
+        if (!SaveString(target, Slot(page, i), i))
             return false;
-    return SaveString(target, nullptr, -1);
+    return SaveString(target, ScriptNull(), -1);
 }
 
 /* "BATCH DOWNLOAD": document.Simple.getIt(). */
@@ -145,6 +209,7 @@ bool RunPageActions(PageWindow *page)
 {
     const BrowserOptions &o = gHost.opts;
     size_t boxes = page->model.checkboxes.size();
+    RunPageScript(page);
     if (o.tickAll) {
         for (size_t i = 0; i < boxes; i++)
             ClickBox(page, i);

@@ -6,6 +6,7 @@
  * engine: the page's script is played by page_actions.cpp through ScriptCall. */
 #include "script_runtime.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -313,6 +314,11 @@ void FillScriptingFuncs(NPNetscapeFuncs *f)
     f->construct = Script_Construct;
 }
 
+ScriptValue ScriptUndefined(void)
+{
+    return {ScriptValue::UNDEFINED, 0, ""};
+}
+
 ScriptValue ScriptNull(void)
 {
     return {ScriptValue::NUL, 0, ""};
@@ -326,6 +332,14 @@ ScriptValue ScriptNumber(double number)
 ScriptValue ScriptText(const std::string &text)
 {
     return {ScriptValue::TEXT, 0, text};
+}
+
+/* Whether an engine passes number as an int32: a whole number within the int32 range,
+ * not the negative zero (which an int32 cannot hold). */
+static bool IsWholeInt32(double number)
+{
+    return number >= -2147483648.0 && number <= 2147483647.0 && floor(number) == number &&
+           !(number == 0 && signbit(number));
 }
 
 NPObject *ScriptObjectOf(HostInstance *hi, std::string *error)
@@ -359,20 +373,29 @@ bool ScriptCall(NPObject *object, const char *method, const std::vector<ScriptVa
         *error = std::string(method) + " is not a function";
         return false;
     }
-    /* Strings as a script engine hands them over: their bytes with a count, followed by
-     * other bytes, never by a NUL. */
+    /* The arguments as a script engine hands them over: undefined as void (never as
+     * null), numbers that are whole int32 values as int32, strings as their bytes with a
+     * count, followed by other bytes, never by a NUL. */
     std::deque<std::string> texts;
     std::vector<NPVariant> variants(args.size());
     for (size_t i = 0; i < args.size(); i++) {
         NPVariant &v = variants[i];
         v = {};
         switch (args[i].kind) {
+        case ScriptValue::UNDEFINED:
+            v.type = NPVariantType_Void;
+            break;
         case ScriptValue::NUL:
             v.type = NPVariantType_Null;
             break;
         case ScriptValue::NUMBER:
-            v.type = NPVariantType_Double;
-            v.value.doubleValue = args[i].number;
+            if (IsWholeInt32(args[i].number)) {
+                v.type = NPVariantType_Int32;
+                v.value.intValue = (int32_t)args[i].number;
+            } else {
+                v.type = NPVariantType_Double;
+                v.value.doubleValue = args[i].number;
+            }
             break;
         case ScriptValue::TEXT:
             texts.push_back(args[i].text + STRING_GUARD);

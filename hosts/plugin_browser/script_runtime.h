@@ -13,12 +13,8 @@
 /* Fills the scripting members of the browser table. Cannot fail. */
 void FillScriptingFuncs(NPNetscapeFuncs *funcs);
 
-/* One argument as the page's script passes it. */
-struct ScriptValue {
-    enum Kind { NUL, NUMBER, TEXT } kind;
-    double number;
-    std::string text;
-};
+/* The page script's values (ScriptValue, browser_host.h). */
+ScriptValue ScriptUndefined(void);
 ScriptValue ScriptNull(void);
 ScriptValue ScriptNumber(double number);
 ScriptValue ScriptText(const std::string &text);
@@ -30,7 +26,9 @@ ScriptValue ScriptText(const std::string &text);
 NPObject *ScriptObjectOf(HostInstance *instance, std::string *error);
 
 /* object.method(args...) as a script calls it: hasMethod, then invoke with the arguments
- * as variants (strings as UTF-8 bytes with their count and no NUL after them). Returns
+ * as variants, as a script engine converts them: undefined as void, null as null, a whole
+ * number within the int32 range as an int32 (any other number as a double), a string as
+ * UTF-8 bytes with their count and no NUL after them. Returns
  * true with *result (a number as a double, void for none); false with *error (the
  * plug-in's exception, or why the call could not be made). */
 bool ScriptCall(NPObject *object, const char *method, const std::vector<ScriptValue> &args, double *result,

@@ -372,56 +372,69 @@ typedef NPError (WINAPI *NP_GetEntryPointsFunc)(NPPluginFuncs *pFuncs);
 typedef NPError (WINAPI *NP_InitializeFunc)(NPNetscapeFuncs *pFuncs);
 typedef NPError (WINAPI *NP_ShutdownFunc)(void);
 
-#if defined(__cplusplus) && defined(__i386__)
-/* The 32-bit layouts the browser sees. */
-static_assert(sizeof(NPP_t) == 8, "NPP_t");
-static_assert(sizeof(NPStream) == 24, "NPStream");
-static_assert(offsetof(NPStream, url) == 8 && offsetof(NPStream, notifyData) == 20, "NPStream members");
-static_assert(sizeof(NPSavedData) == 8, "NPSavedData");
-static_assert(sizeof(NPWindow) == 28, "NPWindow");
-static_assert(offsetof(NPPrint, print) == 4, "NPPrint union at 4");
+#if defined(__cplusplus)
+/* The layouts the browser sees: NP_LAYOUT(at32, at64) is the size or offset on 32-bit
+ * Windows and on 64-bit Windows, taken by this build's pointer size. A 64-bit browser
+ * loads only a 64-bit plug-in, and both sides lay the records out by the same rules
+ * (every pointer 8 bytes and aligned to 8, a 16-bit or 32-bit member padded up to the
+ * pointer after it), so each record is pinned for both. */
+#define NP_LAYOUT(at32, at64) (sizeof(void *) == 4 ? (size_t)(at32) : (size_t)(at64))
+static_assert(sizeof(void *) == 4 || sizeof(void *) == 8, "a 32-bit or a 64-bit build");
+static_assert(sizeof(NPP_t) == NP_LAYOUT(8, 16), "NPP_t");
+static_assert(sizeof(NPStream) == NP_LAYOUT(24, 40), "NPStream");
+static_assert(offsetof(NPStream, url) == NP_LAYOUT(8, 16) &&
+              offsetof(NPStream, end) == NP_LAYOUT(12, 24) &&
+              offsetof(NPStream, notifyData) == NP_LAYOUT(20, 32), "NPStream members");
+static_assert(sizeof(NPSavedData) == NP_LAYOUT(8, 16) && offsetof(NPSavedData, buf) == NP_LAYOUT(4, 8),
+              "NPSavedData");
+static_assert(sizeof(NPWindow) == NP_LAYOUT(28, 32) && offsetof(NPWindow, clipRect) == NP_LAYOUT(20, 24),
+              "NPWindow");
+static_assert(offsetof(NPPrint, print) == NP_LAYOUT(4, 8), "NPPrint union");
 static_assert(offsetof(NPPluginFuncs, version) == 2, "plug-in table: version");
-static_assert(offsetof(NPPluginFuncs, newp) == 4, "plug-in table: newp");
-static_assert(offsetof(NPPluginFuncs, destroy) == 8, "plug-in table: destroy");
-static_assert(offsetof(NPPluginFuncs, setwindow) == 12, "plug-in table: setwindow");
-static_assert(offsetof(NPPluginFuncs, newstream) == 16, "plug-in table: newstream");
-static_assert(offsetof(NPPluginFuncs, destroystream) == 20, "plug-in table: destroystream");
-static_assert(offsetof(NPPluginFuncs, asfile) == 24, "plug-in table: asfile");
-static_assert(offsetof(NPPluginFuncs, writeready) == 28, "plug-in table: writeready");
-static_assert(offsetof(NPPluginFuncs, write) == 32, "plug-in table: write");
-static_assert(offsetof(NPPluginFuncs, print) == 36, "plug-in table: print");
-static_assert(offsetof(NPPluginFuncs, event) == 40, "plug-in table: event");
-static_assert(offsetof(NPPluginFuncs, urlnotify) == 44, "plug-in table: urlnotify");
-static_assert(offsetof(NPPluginFuncs, javaClass) == 48, "plug-in table: javaClass");
-static_assert(NP_PLUGIN_FUNCS_JAVA_ERA_SIZE == 52, "plug-in table size of the Java era");
-static_assert(offsetof(NPPluginFuncs, getvalue) == 52, "plug-in table: getvalue");
-static_assert(offsetof(NPPluginFuncs, setvalue) == 56, "plug-in table: setvalue");
-static_assert(sizeof(NPPluginFuncs) == 60, "plug-in table size");
+static_assert(offsetof(NPPluginFuncs, newp) == NP_LAYOUT(4, 8), "plug-in table: newp");
+static_assert(offsetof(NPPluginFuncs, destroy) == NP_LAYOUT(8, 16), "plug-in table: destroy");
+static_assert(offsetof(NPPluginFuncs, setwindow) == NP_LAYOUT(12, 24), "plug-in table: setwindow");
+static_assert(offsetof(NPPluginFuncs, newstream) == NP_LAYOUT(16, 32), "plug-in table: newstream");
+static_assert(offsetof(NPPluginFuncs, destroystream) == NP_LAYOUT(20, 40), "plug-in table: destroystream");
+static_assert(offsetof(NPPluginFuncs, asfile) == NP_LAYOUT(24, 48), "plug-in table: asfile");
+static_assert(offsetof(NPPluginFuncs, writeready) == NP_LAYOUT(28, 56), "plug-in table: writeready");
+static_assert(offsetof(NPPluginFuncs, write) == NP_LAYOUT(32, 64), "plug-in table: write");
+static_assert(offsetof(NPPluginFuncs, print) == NP_LAYOUT(36, 72), "plug-in table: print");
+static_assert(offsetof(NPPluginFuncs, event) == NP_LAYOUT(40, 80), "plug-in table: event");
+static_assert(offsetof(NPPluginFuncs, urlnotify) == NP_LAYOUT(44, 88), "plug-in table: urlnotify");
+static_assert(offsetof(NPPluginFuncs, javaClass) == NP_LAYOUT(48, 96), "plug-in table: javaClass");
+static_assert(NP_PLUGIN_FUNCS_JAVA_ERA_SIZE == NP_LAYOUT(52, 104), "plug-in table size of the Java era");
+static_assert(offsetof(NPPluginFuncs, getvalue) == NP_LAYOUT(52, 104), "plug-in table: getvalue");
+static_assert(offsetof(NPPluginFuncs, setvalue) == NP_LAYOUT(56, 112), "plug-in table: setvalue");
+static_assert(sizeof(NPPluginFuncs) == NP_LAYOUT(60, 120), "plug-in table size");
 static_assert(offsetof(NPNetscapeFuncs, version) == 2, "browser table: version");
-static_assert(offsetof(NPNetscapeFuncs, geturl) == 4, "browser table: geturl");
-static_assert(offsetof(NPNetscapeFuncs, newstream) == 16, "browser table: newstream");
-static_assert(offsetof(NPNetscapeFuncs, write) == 20, "browser table: write");
-static_assert(offsetof(NPNetscapeFuncs, destroystream) == 24, "browser table: destroystream");
-static_assert(offsetof(NPNetscapeFuncs, memalloc) == 36, "browser table: memalloc");
-static_assert(offsetof(NPNetscapeFuncs, memfree) == 40, "browser table: memfree");
-static_assert(offsetof(NPNetscapeFuncs, getJavaEnv) == 52, "browser table: getJavaEnv");
-static_assert(offsetof(NPNetscapeFuncs, getJavaPeer) == 56, "browser table: getJavaPeer");
-static_assert(NP_NETSCAPE_FUNCS_JAVA_ERA_SIZE == 68, "browser table size of the Java era");
-static_assert(offsetof(NPNetscapeFuncs, forceredraw) == 84, "browser table: forceredraw");
-static_assert(offsetof(NPNetscapeFuncs, getstringidentifier) == 88, "browser table: getstringidentifier");
-static_assert(offsetof(NPNetscapeFuncs, utf8fromidentifier) == 104, "browser table: utf8fromidentifier");
-static_assert(offsetof(NPNetscapeFuncs, createobject) == 112, "browser table: createobject");
-static_assert(offsetof(NPNetscapeFuncs, retainobject) == 116, "browser table: retainobject");
-static_assert(offsetof(NPNetscapeFuncs, releaseobject) == 120, "browser table: releaseobject");
-static_assert(offsetof(NPNetscapeFuncs, hasmethod) == 152, "browser table: hasmethod");
-static_assert(offsetof(NPNetscapeFuncs, releasevariantvalue) == 156, "browser table: releasevariantvalue");
-static_assert(offsetof(NPNetscapeFuncs, setexception) == 160, "browser table: setexception");
-static_assert(offsetof(NPNetscapeFuncs, construct) == 180, "browser table: construct");
-static_assert(sizeof(NPNetscapeFuncs) == 184, "browser table size");
-static_assert(sizeof(NPString) == 8, "NPString");
-static_assert(sizeof(NPVariant) == 16 && offsetof(NPVariant, value) == 8, "NPVariant");
-static_assert(sizeof(NPObject) == 8, "NPObject");
-static_assert(offsetof(NPClass, invoke) == 20 && sizeof(NPClass) == 52, "NPClass");
+static_assert(offsetof(NPNetscapeFuncs, geturl) == NP_LAYOUT(4, 8), "browser table: geturl");
+static_assert(offsetof(NPNetscapeFuncs, newstream) == NP_LAYOUT(16, 32), "browser table: newstream");
+static_assert(offsetof(NPNetscapeFuncs, write) == NP_LAYOUT(20, 40), "browser table: write");
+static_assert(offsetof(NPNetscapeFuncs, destroystream) == NP_LAYOUT(24, 48), "browser table: destroystream");
+static_assert(offsetof(NPNetscapeFuncs, memalloc) == NP_LAYOUT(36, 72), "browser table: memalloc");
+static_assert(offsetof(NPNetscapeFuncs, memfree) == NP_LAYOUT(40, 80), "browser table: memfree");
+static_assert(offsetof(NPNetscapeFuncs, getJavaEnv) == NP_LAYOUT(52, 104), "browser table: getJavaEnv");
+static_assert(offsetof(NPNetscapeFuncs, getJavaPeer) == NP_LAYOUT(56, 112), "browser table: getJavaPeer");
+static_assert(NP_NETSCAPE_FUNCS_JAVA_ERA_SIZE == NP_LAYOUT(68, 136), "browser table size of the Java era");
+static_assert(offsetof(NPNetscapeFuncs, forceredraw) == NP_LAYOUT(84, 168), "browser table: forceredraw");
+static_assert(offsetof(NPNetscapeFuncs, getstringidentifier) == NP_LAYOUT(88, 176), "browser table: getstringidentifier");
+static_assert(offsetof(NPNetscapeFuncs, utf8fromidentifier) == NP_LAYOUT(104, 208), "browser table: utf8fromidentifier");
+static_assert(offsetof(NPNetscapeFuncs, createobject) == NP_LAYOUT(112, 224), "browser table: createobject");
+static_assert(offsetof(NPNetscapeFuncs, retainobject) == NP_LAYOUT(116, 232), "browser table: retainobject");
+static_assert(offsetof(NPNetscapeFuncs, releaseobject) == NP_LAYOUT(120, 240), "browser table: releaseobject");
+static_assert(offsetof(NPNetscapeFuncs, hasmethod) == NP_LAYOUT(152, 304), "browser table: hasmethod");
+static_assert(offsetof(NPNetscapeFuncs, releasevariantvalue) == NP_LAYOUT(156, 312), "browser table: releasevariantvalue");
+static_assert(offsetof(NPNetscapeFuncs, setexception) == NP_LAYOUT(160, 320), "browser table: setexception");
+static_assert(offsetof(NPNetscapeFuncs, construct) == NP_LAYOUT(180, 360), "browser table: construct");
+static_assert(sizeof(NPNetscapeFuncs) == NP_LAYOUT(184, 368), "browser table size");
+static_assert(sizeof(NPString) == NP_LAYOUT(8, 16) && offsetof(NPString, UTF8Length) == NP_LAYOUT(4, 8), "NPString");
+static_assert(sizeof(NPVariant) == NP_LAYOUT(16, 24) && offsetof(NPVariant, value) == 8, "NPVariant");
+static_assert(sizeof(NPObject) == NP_LAYOUT(8, 16) && offsetof(NPObject, referenceCount) == NP_LAYOUT(4, 8),
+              "NPObject");
+static_assert(offsetof(NPClass, allocate) == NP_LAYOUT(4, 8) && offsetof(NPClass, invoke) == NP_LAYOUT(20, 40) &&
+              sizeof(NPClass) == NP_LAYOUT(52, 104), "NPClass");
+#undef NP_LAYOUT
 #endif
 
 #endif /* NP_INTERFACE_H */

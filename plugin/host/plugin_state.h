@@ -40,9 +40,10 @@ static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
  *                   start-up banner), batch/streams.cpp (NPP_URLNotify's notify text)
  * Every other field has one writer: the module its group below names. */
 typedef struct PluginGlobals {
-    /* Browser and Java binding: the two tables set by the entry points
+    /* Browser and Java binding: the two tables and scripting set by the entry points
      * (np_entry_points.cpp), javaEnv by NPP_GetJavaClass (java/java_bindings.cpp); read
-     * by every browser or Java call. */
+     * by every browser or Java call. NP_Initialize clears javaEnv and scripting before
+     * it chooses the bridge, NP_Shutdown clears scripting. */
     NPNetscapeFuncs *navigatorFuncs;  /* browser table, saved by NP_Initialize */
     NPPluginFuncs   *pluginFuncs;     /* plug-in table, saved by NP_GetEntryPoints */
     JRIEnv          *javaEnv;         /* null: no Java bridge; instances stay inert

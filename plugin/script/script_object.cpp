@@ -6,12 +6,16 @@
  * page used, and a script gets nothing more than Java gave it.
  *
  * What arrives is checked before anything runs: the count of arguments, and each one's
- * type. A text is a string (UTF-8 bytes with a count, no NUL after them) or null; it is
- * copied into a NUL-ended block of its own length before a procedure sees it, so no
- * procedure reads past the script's bytes, and one holding a NUL byte is refused (a C
- * text would end there; a Java string never gave the natives one). A number is an int32,
- * or a double that is a whole number within the int32 range. Anything else raises a
- * script exception and changes nothing.
+ * type. A text is a string (UTF-8 bytes with a count, no NUL after them), null or
+ * undefined; a string is copied into a NUL-ended block of its own length before a
+ * procedure sees it, so no procedure reads past the script's bytes, and one holding a NUL
+ * byte is refused (a C text would end there; a Java string never gave the natives one).
+ * Undefined is taken as null wherever null is taken (a text, tricky's object): a script
+ * engine passes an array slot or variable never set as undefined (the page's saveArray()
+ * sends adata[0], which no script line fills, at the start of every press), and LiveConnect
+ * turned undefined into a null String before a native saw it. A number is an int32, or a
+ * double that is a whole number within the int32 range. Anything else raises a script
+ * exception and changes nothing: the script's loop stops there, as at any exception.
  *
  * Life of an object: made by the browser (NPN_CreateObject) at the first NPP_GetValue of
  * its instance, which keeps one reference in InstanceData; each NPP_GetValue retains it
@@ -37,9 +41,10 @@ typedef struct ScriptObject {
 
 /* What a method takes in each place. */
 typedef enum ScriptArgKind {
-    ARG_TEXT,               /* a string or null: the characters, or null */
+    ARG_TEXT,               /* a string, null or undefined: the characters, or null */
     ARG_NUMBER,             /* an int32, or a double holding a whole int32 */
-    ARG_OBJECT              /* an object or null: not looked at (tricky's JavaScript object) */
+    ARG_OBJECT              /* an object, null or undefined: not looked at (tricky's
+                               JavaScript object) */
 } ScriptArgKind;
 
 #define SCRIPT_MAX_ARGS 2
@@ -106,16 +111,6 @@ static const ScriptMethod kMethods[] = {
 };
 #define METHOD_COUNT ((int)(sizeof kMethods / sizeof kMethods[0]))
 
-int ScriptMethodCount(void)
-{
-    return METHOD_COUNT;
-}
-
-const char *ScriptMethodName(int index)
-{
-    return index >= 0 && index < METHOD_COUNT ? kMethods[index].name : NULL;
-}
-
 /* The method an identifier names, or null (an integer identifier, or no such name). */
 static const ScriptMethod *FindMethod(NPIdentifier name)
 {
@@ -132,12 +127,19 @@ static const ScriptMethod *FindMethod(NPIdentifier name)
     return found;
 }
 
+/* Whether a script passed no value: null, or undefined (a slot or variable never set),
+ * which a Java native received as null alike. */
+static int IsNullOrUndefined(const NPVariant *arg)
+{
+    return arg->type == NPVariantType_Null || arg->type == NPVariantType_Void;
+}
+
 /* Converts one argument into args at place. Returns NULL, or the reason it is refused. */
 static const char *TakeArgument(ScriptArgKind kind, const NPVariant *arg, int place, ScriptArgs *args)
 {
     switch (kind) {
     case ARG_TEXT: {
-        if (arg->type == NPVariantType_Null)
+        if (IsNullOrUndefined(arg))
             return NULL;                  /* a null string */
         if (arg->type != NPVariantType_String)
             return "must be a string or null";
@@ -173,7 +175,7 @@ static const char *TakeArgument(ScriptArgKind kind, const NPVariant *arg, int pl
         return "must be a number";
     case ARG_OBJECT:
     default:
-        if (arg->type == NPVariantType_Null || arg->type == NPVariantType_Object)
+        if (IsNullOrUndefined(arg) || arg->type == NPVariantType_Object)
             return NULL;
         return "must be an object or null";
     }

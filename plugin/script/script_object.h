@@ -20,8 +20,4 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void *value);
  * given up. Cannot fail. */
 void DropScriptObject(NPP instance);
 
-/* The methods a script can call, by name: the natives of the class Simple. */
-int ScriptMethodCount(void);
-const char *ScriptMethodName(int index);
-
 #endif /* SCRIPT_OBJECT_H */

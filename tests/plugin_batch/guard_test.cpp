@@ -145,7 +145,7 @@ TEST_F(BatchGuard, LongReportIsCutToTheStatusLine)
     EXPECT_EQ(expected.substr(0, STATUS_TEXT_BYTES - 1), gPlugin.statusText);
     EXPECT_EQ(filesBefore, gPlugin.filesRequested);
     EXPECT_EQ(countBefore, gPlugin.queueCount);
-    EXPECT_EQ(expected, ConsoleLines().back());
+    EXPECT_EQ(expected + ".tvn", ConsoleLines().back());
     ServeBatch(batch);
     EXPECT_EQ((std::vector<std::string>{ "http://h/a.zip", "http://h/b.zip" }), RequestedUrls());
     EXPECT_EQ((std::vector<std::string>{ "A.ZIP", "B.ZIP" }), FilesIn(DOWNLOAD));

@@ -185,13 +185,16 @@ protected:
         return ok;
     }
 
-    /* One "ADD TO BATCH" press as the page's saveArray() makes it, through the object. */
+    /* One "ADD TO BATCH" press as the page's saveArray() makes it, through the object,
+     * with the values a script engine passes: adata[0], never set, as undefined; the
+     * loop's index as an int32. */
     void PressByScript(NPObject *object, const std::vector<std::string> &ticked)
     {
-        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Number(0) }));
+        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Void(), FakeBrowser::Int(0) }))
+            << (browser->exceptions.empty() ? "" : browser->exceptions.front());
         for (size_t i = 0; i < ticked.size(); i++)
-            EXPECT_TRUE(Call(object, "saveString", { browser->Text(ticked[i]), FakeBrowser::Number((double)i + 1) }));
-        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Number(-1) }));
+            EXPECT_TRUE(Call(object, "saveString", { browser->Text(ticked[i]), FakeBrowser::Int((int32_t)i + 1) }));
+        EXPECT_TRUE(Call(object, "saveString", { FakeBrowser::Null(), FakeBrowser::Int(-1) }));
     }
 
     /* The same press through the Java natives. */
@@ -383,8 +386,31 @@ static const ArgCase kArgCases[] = {
     { "URL as an object: refused", "saveString",
       [](FakeBrowser &b) { return std::vector<NPVariant>{ FakeBrowser::ObjectValue(b.BrowserObject()), FakeBrowser::Number(1) }; },
       false, "argument 1 must be a string or null", "-", "" },
-    { "URL undefined: refused", "saveString",
-      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Number(1) }; },
+    /* Undefined (a slot or variable a script never set) is taken as null in every place
+     * that takes null, as LiveConnect passed it to the natives. */
+    { "URL undefined at index 0 (the never-set adata[0] of every press): the press begins", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(0) }; },
+      true, "", "-", "" },
+    { "URL undefined at an appending index: ignored, as null", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Number(3) }; },
+      true, "", "-", "" },
+    { "URL undefined in the closing call: the report", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(-1) }; },
+      true, "", "-", "Nothing to add..." },
+    { "getString with undefined: as with null", "getString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void() }; },
+      true, "", "-", "" },
+    { "printToStdout with undefined: taken as null", "printToStdout",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void() }; },
+      true, "", "-", "" },
+    { "tricky with undefined for its object: nothing happens", "tricky",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Void(), FakeBrowser::Int(3) }; },
+      true, "", "-", "" },
+    { "undefined index: refused", "saveString",
+      [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text("http://h/a.zip"), FakeBrowser::Void() }; },
+      false, "argument 2 must be a number", "-", "" },
+    { "URL as a bool: refused", "saveString",
+      [](FakeBrowser &) { return std::vector<NPVariant>{ FakeBrowser::Bool(false), FakeBrowser::Number(1) }; },
       false, "argument 1 must be a string or null", "-", "" },
     { "URL holding a NUL: refused, not cut", "saveString",
       [](FakeBrowser &b) { return std::vector<NPVariant>{ b.Text(std::string("http://h/a.zip\0.exe", 20)), FakeBrowser::Number(1) }; },
@@ -591,8 +617,98 @@ TEST_F(ScriptTest, GetValueAnswersOnlyTheScriptableObject)
     EXPECT_EQ(reinterpret_cast<void *>(0x6666), value);
     EXPECT_EQ(NPERR_INVALID_PARAM, NPP_GetValue(instance, NPPVpluginScriptableNPObject, nullptr));
     EXPECT_EQ(NPERR_INVALID_INSTANCE_ERROR, NPP_GetValue(nullptr, NPPVpluginScriptableNPObject, &value));
-    browser->FailAfter(FAKE_NPN_MEMALLOC, 0);
+
+    /* The browser makes no object (out of memory): the answer says so, nothing is handed
+     * out or kept, and the next question asks the browser again. */
+    NPN_CreateObjectProcPtr createObject = browser->funcs.createobject;
+    browser->funcs.createobject = TrapCreateObject;
+    sTrapCalls = 0;
+    EXPECT_EQ(NPERR_OUT_OF_MEMORY_ERROR, NPP_GetValue(instance, NPPVpluginScriptableNPObject, &value));
+    EXPECT_EQ(1, sTrapCalls) << "the browser was not asked for the object";
+    EXPECT_EQ(reinterpret_cast<void *>(0x6666), value) << "written although no object was made";
     EXPECT_EQ(0u, browser->LiveObjects());
+    browser->funcs.createobject = createObject;
+    NPObject *object = nullptr;
+    ASSERT_EQ(NPERR_NO_ERROR, NPP_GetValue(instance, NPPVpluginScriptableNPObject, &object));
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(2u, object->referenceCount) << "the plug-in's own and the caller's";
+    browser->ReleaseObject(object);
+    NPP_Destroy(instance, nullptr);
+    EXPECT_EQ(0u, browser->LiveObjects());
+}
+
+/* The bridge is chosen by the browser that loads the plug-in, never kept from an earlier
+ * load in the same process: after a browser of today is shut down, a later browser gets
+ * the bridge it offers, or none. */
+TEST_F(ScriptTest, TheBridgeIsChosenAfreshAtEachLoad)
+{
+    struct Row {
+        const char *name;
+        bool        firstJava;      /* the first browser: Java (else: today) */
+        uint16_t    version;        /* the second browser */
+        bool        java;           /* the second offers Java */
+        const char *agent;          /* during the second load */
+        bool        scripting;      /* gPlugin.scripting afterwards */
+        bool        bridge;         /* gPlugin.javaEnv set afterwards */
+        bool        active;         /* NPP_New reads the settings */
+    } rows[] = {
+        { "today, then a Java browser: the Java bridge only", false, 0x0009, true, nullptr, false, true, true },
+        { "today, then minor 13 without Java: inert", false, 0x000D, false, nullptr, false, false, false },
+        { "today, then today with an MSIE agent: inert", false, TODAY_VERSION, false, "Mozilla/4.0 (compatible; MSIE 6.0)", false, false, false },
+        { "today, then minor 8: inert", false, 0x0008, false, nullptr, false, false, false },
+        { "today, then today: the object again", false, TODAY_VERSION, false, nullptr, true, false, true },
+        { "Java, then minor 8: inert, no Java environment of the browser gone", true, 0x0008, false, nullptr, false, false, false },
+        { "Java, then today: the object", true, TODAY_VERSION, false, nullptr, true, false, true },
+    };
+    for (const Row &row : rows) {
+        Unload();
+        CleanDrive();
+        if (row.firstJava)
+            LoadJava();
+        else
+            LoadToday();
+        ASSERT_TRUE(row.firstJava ? gPlugin.javaEnv != nullptr : gPlugin.scripting != 0) << row.name;
+        NPP first = StatusEmbed();
+        NPObject *object = ObjectOf(first);
+        if (object != nullptr)
+            browser->ReleaseObject(object);
+        NPP_Destroy(first, nullptr);
+        ASSERT_EQ(NPERR_NO_ERROR, NP_Shutdown()) << row.name;
+        EXPECT_EQ(0, gPlugin.scripting) << row.name << ": the choice outlived NP_Shutdown";
+
+        /* The same process, the DLL not reloaded: no ReloadPluginState here. */
+        browser.reset();
+        jri.reset();
+        SetUserAgent(row.agent);
+        if (row.java)
+            jri = std::make_unique<FakeJri>();
+        browser = std::make_unique<FakeBrowser>(row.version);
+        browser->javaEnv = row.java ? jri->env() : nullptr;
+        std::memset(&table, 0, sizeof table);
+        table.size = sizeof table;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_GetEntryPoints(&table)) << row.name;
+        ASSERT_EQ(NPERR_NO_ERROR, NP_Initialize(&browser->funcs)) << row.name;
+        SetUserAgent(nullptr);
+
+        EXPECT_EQ(row.scripting, gPlugin.scripting != 0) << row.name;
+        EXPECT_EQ(row.bridge, gPlugin.javaEnv != nullptr) << row.name;
+        if (row.bridge) {
+            EXPECT_EQ(jri->env(), gPlugin.javaEnv) << row.name;
+        }
+        CleanDrive();
+        gPlugin.downloadDir[0] = '\0';
+        NPP second = NewInstance();
+        EXPECT_EQ(row.active, gPlugin.downloadDir[0] != '\0') << row.name << ": active instance";
+        NPObject *answer = reinterpret_cast<NPObject *>(0x5555);
+        EXPECT_EQ(row.scripting ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR,
+                  NPP_GetValue(second, NPPVpluginScriptableNPObject, &answer)) << row.name;
+        if (row.scripting)
+            browser->ReleaseObject(answer);
+        if (!row.scripting) {
+            EXPECT_EQ(0, browser->CountOf(FAKE_NPN_SCRIPT)) << row.name << ": scripting call without objects";
+        }
+        EXPECT_EQ(0, browser->CountOf(FAKE_NPN_OTHER)) << row.name;
+    }
 }
 
 /* The plug-in table as long as the browser says: members past its size are left alone,

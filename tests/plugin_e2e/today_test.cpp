@@ -1,8 +1,9 @@
 /* today_test.cpp - the plug-in in a browser of today (plugin_browser --browser today: no
- * Java, the scripting interface) against the browser of its era, over HTTP: for the same
- * list, page and clicks both leave the same downloaded files, queue file, "\status.txt"
- * and status line (compared as the window's picture); with an "MSIE" agent the plug-in
- * stays inert; every scripting object is released by the end. */
+ * Java, the scripting interface, the page's values passed as a script engine passes them:
+ * the never-set adata[0] as undefined) against the browser of its era, over HTTP: for the
+ * same list, page and clicks (ticks and unticks) both leave the same downloaded files,
+ * queue file, "\status.txt" and status line (compared as the window's picture); with an
+ * "MSIE" agent the plug-in stays inert; every scripting object is released by the end. */
 #include "site_fixture.h"
 
 class TodayTest : public PluginSiteTest {
@@ -108,6 +109,23 @@ TEST_F(TodayTest, BatchDownloadWindowWorksThroughTheScriptableObject)
     EXPECT_NE(std::string::npos, downloaded[1].output.find("[browser] getIt() returned 1")) << downloaded[1].output;
     ASSERT_FALSE(downloaded[1].log.empty());
     EXPECT_EQ("Into getIt2()", downloaded[1].log.front());
+}
+
+/* Unticking moves the later names down and leaves the freed slot the number 0, as the
+ * page's setFile does; a box ticked again takes the next slot. The press sends exactly
+ * the names still ticked, in slot order, and no call raises an exception. */
+TEST_F(TodayTest, TicksAndUnticksQueueTheNamesStillTicked)
+{
+    Outcome added[2];
+    const char *personalities[2] = {"navigator", "today"};
+    for (int p = 0; p < 2; p++) {
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        added[p] = Run(personalities[p], Url("/files/"), {"--tick", "1,2,3,1,2,1", "--add"}, "unticked");
+    }
+    ExpectSame(added[0], added[1], "after ticks and unticks");
+    EXPECT_EQ(Url("/files/empty.dat") + "\r\n" + Url("/files/readme.txt") + "\r\n", added[1].downloads["brenmar.txt"]);
+    EXPECT_NE(std::string::npos, added[1].output.find("window.status: Add the 2 checked files")) << added[1].output;
+    EXPECT_EQ(std::string::npos, added[1].output.find("exception")) << added[1].output;
 }
 
 TEST_F(TodayTest, AnMsieAgentLeavesThePluginInertToday)
