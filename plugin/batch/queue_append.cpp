@@ -222,31 +222,13 @@ static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
     return stops == QUEUE_IS_WEB_PAGE ? QUEUE_ADD_QUEUE_IS_PAGE : QUEUE_ADD_QUEUE_TOO_NEW;
 }
 
-/* The stamp of the file open as handle, as ReadFileStamp reads it by its path. Returns 1,
- * or 0 when it cannot be read. */
-static int ReadHandleStamp(int handle, FileStamp *stamp)
-{
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!gFileCalls.getHandleInformation(handle, &info))
-        return 0;
-    stamp->sizeHigh = info.nFileSizeHigh;
-    stamp->sizeLow = info.nFileSizeLow;
-    stamp->written = info.ftLastWriteTime;
-    stamp->created = info.ftCreationTime;
-    return 1;
-}
-
 /* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
  * first when lineBreakFirst, to the queue file at path, created when missing. When
  * endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
  * and with it what stood after it, which no batch reads; an entry behind it would never
- * be fetched. Returns 1 when all of it was written and the file closed, else 0. The
- * file's stamp after the write lands in *after, read from the open file (one lookup of
- * the path less per address); *stamped says whether it could be read. */
-static int AppendLine(const char *path, const char *url, int lineBreakFirst, long endMarkAt,
-                      FileStamp *after, int *stamped)
+ * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
+static int AppendLine(const char *path, const char *url, int lineBreakFirst, long endMarkAt)
 {
-    *stamped = 0;
     char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
     int length = snprintf(entry, sizeof entry, "%s%s\r\n", lineBreakFirst ? "\r\n" : "", url);
     if (length <= 0 || (size_t)length >= sizeof entry)
@@ -258,8 +240,6 @@ static int AppendLine(const char *path, const char *url, int lineBreakFirst, lon
     int ok = endMarkAt < 0 || gFileCalls.changeSize(file, endMarkAt) == 0;
     if (ok)
         ok = gFileCalls.write(file, entry, (unsigned)length) == length;
-    if (ok)
-        *stamped = ReadHandleStamp(file, after);
     if (gFileCalls.close(file) != 0)
         ok = 0;
     return ok;
@@ -324,14 +304,12 @@ int AppendToQueue(const char *url, double *queueVersion)
         if (found == 1)
             return QUEUE_ADD_DUPLICATE;
     }
-    FileStamp after = {};
-    int stampedAfter = 0;
-    if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt, &after, &stampedAfter)) {
+    if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt)) {
         ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
     }
-    if (indexed && stampedAfter && UrlSetAdd(&sIndex.urls, entry) != URL_SET_NO_MEMORY) {
-        sIndex.stamp = after;
+    if (indexed && UrlSetAdd(&sIndex.urls, entry) != URL_SET_NO_MEMORY &&
+        ReadFileStamp(path, &sIndex.stamp)) {
         sIndex.endsLine = 1;
         sIndex.endMarkAt = -1;
     } else {

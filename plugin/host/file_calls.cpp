@@ -2,7 +2,6 @@
 #include "file_calls.h"
 
 #include <io.h>
-#include <stdint.h>
 #include <share.h>
 
 /* _sopen takes its permission argument through "...": a plain procedure for the table. */
@@ -31,18 +30,9 @@ static FILE *OpenStream(const char *path, const char *mode)
     return fopen(path, mode);
 }
 
-static BOOL HandleInformation(int handle, BY_HANDLE_FILE_INFORMATION *info)
-{
-    intptr_t system = _get_osfhandle(handle);
-    if (system == -1)
-        return FALSE;
-    return GetFileInformationByHandle((HANDLE)system, info);
-}
-
 static const FileCalls systemFileCalls = {
     OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize,
     MoveFileExA, DeleteFileA, GetFileAttributesA, GetFileAttributesExA, CreateDirectoryA,
-    HandleInformation,
 };
 
 FileCalls gFileCalls = systemFileCalls;

@@ -23,9 +23,6 @@ typedef struct FileCalls {
     decltype(&GetFileAttributesA) getFileAttributes; /* attributes: does it exist */
     decltype(&GetFileAttributesExA) getFileAttributesEx; /* size and times: a file's stamp */
     decltype(&CreateDirectoryA)   createDirectory;   /* directory creation */
-    /* Size and times of a file open as a low-level handle (GetFileInformationByHandle on
-     * its system handle): the stamp of a file just written, without naming it again. */
-    BOOL  (*getHandleInformation)(int handle, BY_HANDLE_FILE_INFORMATION *info);
 } FileCalls;
 
 /* The calls in use; every entry starts as the system's own function. */
