@@ -18,6 +18,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
+# The time budget of the whole command (VELMORIN_TEST_BUDGET seconds, 80 minutes unless
+# said): the virtual machine gets what is left of it, less what the native part needs.
+started="$(date +%s)"
+export VELMORIN_TEST_DEADLINE="${VELMORIN_TEST_DEADLINE:-$((started + ${VELMORIN_TEST_BUDGET:-4800}))}"
+
 "$REPO_ROOT/scripts/setup.sh"
 echo "==== 32-bit check"
 suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
@@ -30,13 +35,32 @@ if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
     not_run=(--not-run i686)
   fi
 fi
-# Each CTest run below writes its results here; an earlier run's never count.
+# Each CTest run below writes its results here; an earlier run's are removed and, should
+# one be left, not read (none is older than this run's stamp).
 results() { echo "$BUILD_ROOT/$1/ctest-results.xml"; }
 vm_results="$BUILD_ROOT/vm32/results"
+mkdir -p "$BUILD_ROOT"
+stamp="$BUILD_ROOT/test-started"
+touch "$stamp"
 for b in i686 x64 native; do rm -f "$(results "$b")"; done
 rm -rf "$vm_results"
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
+
+# A selection runs the tests it names wherever they are; one that names no test of either
+# build is a mistake, not a pass.
+if [ $# -gt 0 ]; then
+  named=0
+  for b in i686 x64; do
+    n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "$@")" || n=1   # let the count say why
+    named=$((named + n))
+  done
+  if [ "$named" = 0 ]; then
+    echo "test: no test matches the selection: $*"
+    echo "all: 0 passed, 1 failed, 0 skipped"
+    exit 1
+  fi
+fi
 
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not_run[@]}" "${suites[@]}" -- "${x64_here[@]}" \
@@ -59,7 +83,7 @@ echo "==== native sanitizer build and fuzz targets"
 passed=0 failed=0 skipped=0
 count() { # BUILD_DIR RESULTS.xml [ctest options of the run]
   local p f s
-  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$@")
+  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$stamp" "$@")
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 for b in "${suites[@]}"; do
@@ -67,17 +91,16 @@ for b in "${suites[@]}"; do
   count "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}"
 done
 if [ "$in_vm" = 1 ]; then
+  # A suite of the machine that its selection names no test of counts nothing.
   count "$BUILD_ROOT/i686" "$vm_results/i686/ctest-results.xml" "$@"
-  # A selection that names no needs32 test ran none of them there.
-  if [ "$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/x64" "$@" -L needs32)" -gt 0 ]; then
-    count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
-  fi
+  count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
 fi
-count "$BUILD_ROOT/native" "$(results native)"
+count "$BUILD_ROOT/native" "$(results native)"   # the native part takes no selection
 [ "$failed" = 0 ] || status=1
 echo
-if [ ${#not_run[@]} -gt 0 ]; then
-  n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/i686" "$@")"
+n=0
+[ ${#not_run[@]} -eq 0 ] || n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/i686" "$@")" || n=0
+if [ "$n" -gt 0 ]; then
   skipped=$((skipped + n))
   echo "NOT RUN: the i686 suite ($n tests), the shipped kit: this machine cannot run 32-bit programs (see the 32-bit check)."
   echo "         The kit was built and its export tables checked; run the test command on a machine with 32-bit support to test it."

@@ -59,9 +59,16 @@ case=setup
 # ---- what needs 32-bit programs --------------------------------------------------------
 # The setup program is a 32-bit program (NSIS makes no other), so everything below needs a
 # machine that runs them. Where none can, say so and report the test as skipped (exit 77),
-# never as passed; the checks above still count.
+# never as passed; the checks above still count. Where 32-bit programs are the point
+# (VELMORIN_REQUIRE_32BIT=1: the virtual machine, CI), a missing 32-bit layer fails.
 if ! "$repo/scripts/check_32bit.sh" --quiet --no-prefix; then
-  echo "installer tests ($arch): $checks checks, $failures failed; SKIPPED the rest: velmorin-setup.exe is a 32-bit program and this machine cannot run 32-bit programs"
+  reason="velmorin-setup.exe is a 32-bit program and this machine cannot run 32-bit programs"
+  if [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ]; then
+    echo "installer tests ($arch): FAILED: $reason (VELMORIN_REQUIRE_32BIT=1)"
+    exit 1
+  fi
+  echo "installer tests ($arch): $checks checks, $failures failed"
+  echo "SKIPPED the rest: $reason"
   [ "$failures" -eq 0 ] && exit 77
   exit 1
 fi

@@ -127,10 +127,17 @@ expect_true "signed plug-in: version resource ($version, application/tvn)" \
   bash -c "strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF '$version' &&
            strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF 'application/tvn'"
 # 32-bit programs (the i686 host, the setup program) run only where the machine can run
-# them (scripts/check_32bit.sh); elsewhere they are reported as not run, as the i686 suite is.
-can32=1
+# them (scripts/check_32bit.sh); elsewhere those checks are not run and the test ends with
+# its skip code, never as passed. Where 32-bit programs are the point
+# (VELMORIN_REQUIRE_32BIT=1: the virtual machine, CI), a missing 32-bit layer fails.
+can32=1 not_run_parts=()
 "$repo/scripts/check_32bit.sh" >/dev/null 2>&1 || can32=0
-not_run() { echo "NOT RUN [$case]: $* (this machine cannot run 32-bit programs: scripts/check_32bit.sh)"; }
+not_run() {
+  not_run_parts+=("$*")
+  if [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ]; then
+    fail "$* cannot run: this machine cannot run 32-bit programs (VELMORIN_REQUIRE_32BIT=1)"
+  fi
+}
 for pair in "i686|kit/Velmorin.dll" "x64|kit/x64/Velmorin.dll"; do
   b="${pair%%|*}" f="${pair#*|}"
   if [ "$b" = i686 ] && [ "$can32" = 0 ]; then not_run "signed $f loading in isapi_server"; continue; fi
@@ -236,4 +243,8 @@ done
 rm -rf "$secret"
 expect_true "the key, the PKCS#12 file and the password are deleted" test ! -e "$secret"
 echo "kit signing tests: $checks checks, $failures failed"
-[ "$failures" -eq 0 ]
+[ "$failures" -eq 0 ] || exit 1
+if [ ${#not_run_parts[@]} -gt 0 ]; then
+  echo "SKIPPED: $(IFS=';'; echo "${not_run_parts[*]}" | sed 's/;/; /g'): this machine cannot run 32-bit programs (scripts/check_32bit.sh)"
+  exit 77
+fi
