@@ -44,6 +44,14 @@ stamp="$BUILD_ROOT/test-started"
 touch "$stamp"
 for b in i686 x64 native; do rm -f "$(results "$b")"; done
 rm -rf "$vm_results"
+# The machine's root folder (made once per machine: minutes of downloads and dpkg) is made
+# while the builds take the processors.
+prepare_pid=""
+if [ "$in_vm" = 1 ]; then
+  echo "==== the virtual machine's root folder, made beside the builds if missing (log: $BUILD_ROOT/vm32-prepare.log)"
+  "$REPO_ROOT/scripts/vm32.sh" --prepare >"$BUILD_ROOT/vm32-prepare.log" 2>&1 </dev/null &
+  prepare_pid=$!
+fi
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
 
@@ -68,6 +76,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not
 if [ "$in_vm" = 1 ]; then
   echo
   echo "==== the i686 suite and the needs32 tests in a virtual machine (scripts/vm32.sh)"
+  wait "$prepare_pid" || echo "(making the root folder beside the builds failed: $BUILD_ROOT/vm32-prepare.log; vm32.sh tries again)"
+  cat "$BUILD_ROOT/vm32-prepare.log"
   "$REPO_ROOT/scripts/vm32.sh" "$@" | tee "$BUILD_ROOT/vm32-summary.log" || status=1
 fi
 

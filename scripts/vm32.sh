@@ -5,6 +5,8 @@
 # qemu-system-x86_64, emulated in software (no KVM needed). The test command runs it on such
 # a machine (VELMORIN_VM32=0 leaves it out).
 #   scripts/vm32.sh [ctest options, e.g. -R plugin_e2e]
+#   scripts/vm32.sh --prepare    only makes the root folder when it is missing (the test
+#                                command does that while it builds)
 # It needs the builds and the kit of scripts/build.sh all and scripts/pack_kit.sh (the test
 # command makes them); nothing is compiled inside the machine. Steps:
 #   1. a Debian root folder with Wine (wine32 too), Xvfb, CMake's ctest and the tools the
@@ -34,24 +36,27 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 vm="$BUILD_ROOT/vm32"
 results="$vm/results"
+prepare=0
+[ "${1:-}" != --prepare ] || { prepare=1; shift; }
 if [ "$BUILD_ROOT" != "$REPO_ROOT/build" ]; then
   echo "vm32: the builds must be in $REPO_ROOT/build, not $BUILD_ROOT (VELMORIN_BUILD_ROOT):"
   echo "      the machine mounts the repo with its builds at the same path, where CMake's paths hold"
   exit 1
 fi
-for built in "$BUILD_ROOT/i686/CTestTestfile.cmake" "$BUILD_ROOT/x64/CTestTestfile.cmake"; do
-  [ -f "$built" ] || { echo "vm32: $built is missing: run scripts/build.sh all first"; exit 1; }
-done
-
-# What runs there: the i686 suite and the needs32 tests, each as the selection names them.
-listed() { "$REPO_ROOT/scripts/ctest_counts.sh" --listed "$@" || echo 0; }
-n_i686="$(listed "$BUILD_ROOT/i686" "$@")" n_x64="$(listed "$BUILD_ROOT/x64" "$@" -L needs32)"
-rm -rf "$results"
-if [ "$n_i686" = 0 ] && [ "$n_x64" = 0 ]; then
-  echo "vm32: the selection names no test of the i686 suite and no needs32 test: the machine is not started"
-  exit 0
+if [ "$prepare" = 0 ]; then
+  for built in "$BUILD_ROOT/i686/CTestTestfile.cmake" "$BUILD_ROOT/x64/CTestTestfile.cmake"; do
+    [ -f "$built" ] || { echo "vm32: $built is missing: run scripts/build.sh all first"; exit 1; }
+  done
+  # What runs there: the i686 suite and the needs32 tests, each as the selection names them.
+  listed() { "$REPO_ROOT/scripts/ctest_counts.sh" --listed "$@" || echo 0; }
+  n_i686="$(listed "$BUILD_ROOT/i686" "$@")" n_x64="$(listed "$BUILD_ROOT/x64" "$@" -L needs32)"
+  rm -rf "$results"
+  if [ "$n_i686" = 0 ] && [ "$n_x64" = 0 ]; then
+    echo "vm32: the selection names no test of the i686 suite and no needs32 test: the machine is not started"
+    exit 0
+  fi
+  echo "vm32: $n_i686 tests of the i686 suite and $n_x64 needs32 tests to run"
 fi
-echo "vm32: $n_i686 tests of the i686 suite and $n_x64 needs32 tests to run"
 
 release="${VELMORIN_VM32_RELEASE:-bookworm}"
 packages=(
@@ -163,6 +168,7 @@ if [ "$(cat "$root/.velmorin-ready" 2>/dev/null)" != "${packages[*]}" ]; then
 else
   echo "vm32: the machine's root folder: $root (made before)"
 fi
+[ "$prepare" = 0 ] || exit 0
 
 # ---- 2. the disks: the root folder with the first process, and the repo with its builds ---
 # The repo sits on a disk of its own, mounted inside at the same path, so that the paths

@@ -82,6 +82,10 @@ done
 for f in kit/INSTALL.txt kit/Simple.class; do
   expect_true "$f is the unsigned kit's" cmp -s "$work/signed/$f" "$work/unsigned/$f"
 done
+expect_true "SHA256SUMS.unsigned is the unsigned kit's SHA256SUMS (what a rebuild is compared with)" \
+  cmp -s "$work/signed/SHA256SUMS.unsigned" "$work/unsigned/SHA256SUMS"
+expect_false "SHA256SUMS.unsigned differs from SHA256SUMS" cmp -s "$work/signed/SHA256SUMS.unsigned" "$work/signed/SHA256SUMS"
+expect_true "an unsigned kit has no SHA256SUMS.unsigned" test ! -e "$work/unsigned/SHA256SUMS.unsigned"
 expect_true "SHA256SUMS checks the signed files" \
   bash -c "cd '$work/signed' && sha256sum --quiet -c SHA256SUMS"
 expect_eq "SHA256SUMS lists every kit file, the zip and the setup program" \
@@ -210,10 +214,12 @@ expect_eq "no copies left beside them" "Velmorin.dll VelmorinCfg.exe broken.exe 
 case="time-stamp server named but not answering"
 rc=0
 VELMORIN_SIGN_PKCS12="$secret/signer.p12" VELMORIN_SIGN_PASSWORD_FILE="$secret/password" \
-  VELMORIN_SIGN_TIMESTAMP_URL="http://127.0.0.1:1/" \
+  VELMORIN_SIGN_TIMESTAMP_URL="http://stamper:url-secret-$password@127.0.0.1:1/stamp?token=query-secret" \
   "$repo/scripts/sign.sh" "$work/half/Velmorin.dll" >"$work/stamp.log" 2>&1 || rc=$?
 expect_eq "sign.sh exit code" 1 "$rc"
 expect_true "Velmorin.dll unchanged" cmp -s "$work/half/Velmorin.dll" "$work/unsigned/kit/Velmorin.dll"
+expect_false "the URL's credentials are not shown" grep -q "url-secret\|query-secret" "$work/stamp.log"
+expect_true "the server is named without them" grep -qF "http://127.0.0.1:1/stamp" "$work/stamp.log"
 
 case="half a certificate"
 rc=0
