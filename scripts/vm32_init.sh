@@ -38,6 +38,9 @@ echo "==== vm32: $(uname -r), $(nproc) processors; making the Wine prefix $WINEP
 mkdir -p "$WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
 "$WINESERVER" -w
+# The 64-bit setup test starts from a copy of this prefix as wineboot left it.
+export VELMORIN_PRISTINE_WINEPREFIX="$BUILD_ROOT/pristine-wineprefix"
+cp -a "$WINEPREFIX" "$VELMORIN_PRISTINE_WINEPREFIX"
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 scripts/check_32bit.sh

@@ -85,8 +85,15 @@ else
 fi
 WINE="$WINELOADER"
 WINESERVER=/usr/lib/wine/wineserver
-"$WINE" wineboot -i >/dev/null 2>&1 </dev/null
-"$WINESERVER" -w
+# VELMORIN_PRISTINE_WINEPREFIX: a 64-bit prefix as wineboot -i left it, untouched since (the
+# virtual machine makes one per boot: making a prefix there takes minutes); win64 copies it.
+pristine="${VELMORIN_PRISTINE_WINEPREFIX:-}"
+if [ "$arch" = win64 ] && [ -n "$pristine" ] && [ -f "$pristine/system.reg" ]; then
+  cp -a "$pristine" "$WINEPREFIX"
+else
+  "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  "$WINESERVER" -w
+fi
 "$WINESERVER" -p
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 1' INT TERM
