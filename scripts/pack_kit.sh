@@ -69,13 +69,21 @@ pack() {
 # signed files; without a certificate the build says so once and signs nothing. A signed
 # kit also gets the checksums of the same files before signing (SHA256SUMS.unsigned): a
 # rebuild, which no one else can sign with the same key, is compared with those.
-pe_files=()
-while IFS= read -r f; do pe_files+=("$KIT_DIR/$f"); done < <(grep -iE '\.(dll|exe)$' <<< "$found")
+# Copies are signed first, so that a signing that fails (a wrong password) packs nothing.
 signing=0
 if "$REPO_ROOT/scripts/sign.sh" --configured; then
+  signed_copies="$(mktemp -d "${TMPDIR:-/tmp}/velmorin-signed.XXXXXX")"
+  trap 'rc=$?; rm -rf "$signed_copies"; [ "$rc" = 0 ] || rm -f "$zip_file" "$setup_file" "$sums_file" "$sums_file.tmp" "$unsigned_sums_file" "$unsigned_sums_file.tmp"' EXIT
+  copies=()
+  while IFS= read -r f; do
+    mkdir -p "$(dirname "$signed_copies/$f")"
+    cp -p "$KIT_DIR/$f" "$signed_copies/$f"
+    copies+=("$signed_copies/$f")
+  done < <(grep -iE '\.(dll|exe)$' <<< "$found")
+  "$REPO_ROOT/scripts/sign.sh" "${copies[@]}"
   pack "$unsigned_sums_file"
+  cp -r "$signed_copies/." "$KIT_DIR/"
   signing=1
-  "$REPO_ROOT/scripts/sign.sh" "${pe_files[@]}"
 else
   echo "signing: no certificate named (VELMORIN_SIGN_PKCS12, or VELMORIN_SIGN_CERT and VELMORIN_SIGN_KEY): kit not signed"
 fi
