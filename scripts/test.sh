@@ -26,7 +26,9 @@ export VELMORIN_TEST_DEADLINE="${VELMORIN_TEST_DEADLINE:-$((started + ${VELMORIN
 "$REPO_ROOT/scripts/setup.sh"
 echo "==== 32-bit check"
 suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
-if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
+# Only a kernel that runs no 32-bit programs sends the i686 tests elsewhere: where it runs
+# them, any other missing piece (or a slow Wine start) shows in the i686 suite's results.
+if ! "$REPO_ROOT/scripts/check_32bit.sh" && ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --kernel >/dev/null; then
   suites=(x64)
   if [ "${VELMORIN_VM32:-1}" = 1 ]; then
     echo "32-bit check: the i686 suite and the needs32 tests run in a virtual machine (scripts/vm32.sh; VELMORIN_VM32=0 leaves it out)"
