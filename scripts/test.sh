@@ -8,13 +8,16 @@
 # (scripts/test_native.sh), and ends with one summary line for all of them, counted from
 # the JUnit XML each CTest run wrote.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
-# On a machine that cannot run 32-bit programs the check names what is missing; the i686
-# suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then run
-# in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated in
-# software; it adds 20 to 30 minutes), and the closing line counts what ran there as any
-# other run. VELMORIN_VM32=0 leaves the virtual machine out: the i686 tests are then
-# reported as NOT RUN and counted as skipped (never as passed), and the exit code says only
-# whether anything that ran failed, unless VELMORIN_REQUIRE_32BIT=1 (exit code 1).
+# On a machine whose kernel cannot run 32-bit programs the check names what is missing; the
+# i686 suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then
+# run in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated
+# in software; its root folder is made once per machine, while the builds run), and the
+# closing line counts what ran there as any other run. VELMORIN_VM32=0 leaves the virtual
+# machine out: the i686 tests are then reported as NOT RUN and counted as skipped (never as
+# passed), and the exit code says only whether anything that ran failed, unless
+# VELMORIN_REQUIRE_32BIT=1 (exit code 1). A selection (-R, -L) runs the tests it names
+# where they are; one that names no test of either build fails. VELMORIN_TEST_BUDGET (4800
+# seconds) is the time the whole command may take: the virtual machine gets what is left.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
