@@ -128,26 +128,24 @@ IIS='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
 SETTINGS='HKLM\SOFTWARE\Felmo\Velmorin\Parameters'
 ARP='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorin'
 
-view_args() { [ -n "${1:-}" ] && printf '/reg:%s' "$1"; }
-reg_set() { # KEY NAME TYPE DATA [VIEW]
-  "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f $(view_args "${5:-}") >/dev/null 2>&1
+# The registry is read and written through one program of the test's own (reg_server.c),
+# started once and answering a request a line: a reg.exe for each of the test's some
+# hundred reads and writes would start as many Windows programs, seconds each where the
+# processor is emulated. It answers as reg.exe's query shows a value ("TYPE DATA").
+"$fake_cc" -O2 -o "$work/reg_server.exe" "$here/reg_server.c" || { echo "cannot build reg_server.exe"; exit 1; }
+mkfifo "$work/reg.in" "$work/reg.out"
+"$WINE" "$work/reg_server.exe" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
+exec {reg_in}>"$work/reg.in" {reg_out}<"$work/reg.out"
+reg_request() { # FIELDS...: one request; prints its answer
+  local IFS=$'\t' answer
+  printf '%s\n' "$*" >&"$reg_in"
+  IFS= read -r -t 300 answer <&"$reg_out" || answer="<no answer from reg_server.exe>"
+  printf '%s' "${answer%$'\r'}"
 }
-reg_delete_key() { "$WINE" reg delete "$1" /f $(view_args "${2:-}") >/dev/null 2>&1 || true; }
-reg_get() { # KEY NAME [VIEW]: "TYPE DATA", or <missing>
-  local out line
-  out="$("$WINE" reg query "$1" /v "$2" $(view_args "${3:-}") 2>/dev/null | tr -d '\r')"
-  while IFS= read -r line; do
-    case "$line" in
-      "    $2    "*)
-        line="${line#    "$2"    }"
-        local type="${line%%    *}" data=""
-        [ "$line" != "$type" ] && data="${line#*    }"
-        printf '%s %s' "$type" "$data"; return ;;
-    esac
-  done <<< "$out"
-  printf '<missing>'
-}
-reg_key_exists() { "$WINE" reg query "$1" $(view_args "${2:-}") >/dev/null 2>&1; }
+reg_set() { [ "$(reg_request set "${5:-}" "$1" "$2" "$3" "$4")" = ok ]; } # KEY NAME TYPE DATA [VIEW]
+reg_delete_key() { reg_request delete "${2:-}" "$1" >/dev/null; }
+reg_get() { reg_request get "${3:-}" "$1" "$2"; } # KEY NAME [VIEW]: "TYPE DATA", or <missing>
+reg_key_exists() { [ "$(reg_request exists "${2:-}" "$1")" = yes ]; }
 reg_key_missing() { ! reg_key_exists "$@"; }
 list_now() { reg_get "$IIS" "Filter DLLs"; }
 set_list() { reg_delete_key "$IIS"; [ "$1" = "<none>" ] || reg_set "$IIS" "Filter DLLs" REG_SZ "$1"; }
