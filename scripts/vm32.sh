@@ -64,9 +64,8 @@ packages=(
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick fonts-wine
   cmake curl wget zip unzip chromium libxml2-utils osslsigncode openssl nsis binutils git
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 jasmin-sable default-jdk-headless
-  gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix mingw-w64-i686-dev mingw-w64-x86-64-dev
 )
-# (the C compilers build the setup tests' stand-in for IIS's appcmd.exe)
+# (no compiler: the tests' own programs are built with the builds, here)
 
 if ! command -v qemu-system-x86_64 >/dev/null || ! command -v debootstrap >/dev/null ||
    ! command -v mkfs.ext4 >/dev/null || ! command -v debugfs >/dev/null; then
@@ -112,10 +111,16 @@ apt_source() {
     { want = 0 }'
 }
 make_root() {
-  local tmp="$root.tmp" mirror security proxy
+  local tmp="$root.tmp" mirror security proxy left
   building="$tmp"
-  unmount_under "$tmp"
-  rm -rf --one-file-system "$tmp"
+  # Half-made root folders of killed runs (this one's or an earlier package list's), with
+  # whatever they left mounted: no other run is making one while this one holds the lock.
+  for left in "$tmp" "$cache"/root-*.tmp; do
+    [ -e "$left" ] || continue
+    echo "vm32: removing $left, left half made by a run that was stopped"
+    unmount_under "$left"
+    rm -rf --one-file-system "$left"
+  done
   mirror="${VELMORIN_VM32_MIRROR:-$(apt_source "$release")}"
   security="${VELMORIN_VM32_SECURITY:-$(apt_source "$release-security")}"
   proxy="${VELMORIN_VM32_PROXY:-$(apt-config shell p Acquire::http::Proxy | sed -n "s/^p='\(.*\)'$/\1/p")}"

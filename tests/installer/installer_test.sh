@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # installer_test.sh - the kit's setup program and its uninstaller under Wine, silent, in a
 # fresh Wine prefix of the test's own (so its registry is nobody else's).
-#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL
+#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL FIXTURES
+# FIXTURES: the folder of the test's own programs built for the architecture
+# (reg_server.exe, fake_appcmd.exe).
 # It builds velmorin-setup.exe with scripts/make_installer.sh from a kit assembled from the
 # build trees (Simple.class is a placeholder made here, for these tests only), then checks
 # files, IIS's "Filter DLLs", the filter's settings and the plug-in's MozillaPlugins keys in
@@ -9,7 +11,7 @@
 # command line) and exit codes.
 set -uo pipefail
 
-arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6"
+arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6" fixtures="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 
@@ -77,11 +79,9 @@ fi
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ "$arch" = win32 ]; then
   export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine
-  fake_cc=i686-w64-mingw32-gcc
 else
   unset WINEARCH
   export WINELOADER=/usr/lib/wine/wine64
-  fake_cc=x86_64-w64-mingw32-gcc
 fi
 WINE="$WINELOADER"
 WINESERVER=/usr/lib/wine/wineserver
@@ -132,9 +132,9 @@ ARP='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorin'
 # started once and answering a request a line: a reg.exe for each of the test's some
 # hundred reads and writes would start as many Windows programs, seconds each where the
 # processor is emulated. It answers as reg.exe's query shows a value ("TYPE DATA").
-"$fake_cc" -O2 -o "$work/reg_server.exe" "$here/reg_server.c" || { echo "cannot build reg_server.exe"; exit 1; }
+[ -f "$fixtures/reg_server.exe" ] || { echo "no $fixtures/reg_server.exe: build the x86_64 build first"; exit 1; }
 mkfifo "$work/reg.in" "$work/reg.out"
-"$WINE" "$work/reg_server.exe" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
+"$WINE" "$fixtures/reg_server.exe" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
 exec {reg_in}>"$work/reg.in" {reg_out}<"$work/reg.out"
 reg_request() { # FIELDS...: one request; prints its answer
   local IFS=$'\t' answer
@@ -474,7 +474,7 @@ expect_true "kit folder removed" test ! -e "$C/V10"
 case="appcmd.exe"
 inetsrv="$C/windows/system32/inetsrv"
 mkdir -p "$inetsrv"
-"$fake_cc" -O2 -o "$inetsrv/appcmd.exe" "$here/fake_appcmd.c" || fail "cannot build the appcmd.exe stand-in"
+cp "$fixtures/fake_appcmd.exe" "$inetsrv/appcmd.exe" || fail "no appcmd.exe stand-in in $fixtures"
 calls="$inetsrv/appcmd-calls.log"
 set_list 'C:\Other\A.dll'
 iis_dir='C:\Program Files\IIS Filter'

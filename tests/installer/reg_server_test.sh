@@ -3,22 +3,21 @@
 # registry, answers as reg.exe does: values of each type, both registry views, missing
 # values and keys, a deleted key with what was below it; and it refuses what it cannot
 # read. Runs in a fresh 64-bit Wine prefix of its own (no 32-bit programs needed).
-#   reg_server_test.sh WORK_DIR
+#   reg_server_test.sh WORK_DIR REG_SERVER_EXE
 set -uo pipefail
-work="$1"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work="$1" server="$2"
 rm -rf "$work"; mkdir -p "$work"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINELOADER=/usr/lib/wine/wine64
 unset WINEARCH
 WINE="$WINELOADER" WINESERVER=/usr/lib/wine/wineserver
-x86_64-w64-mingw32-gcc -O2 -Wall -o "$work/reg_server.exe" "$here/reg_server.c" || { echo "cannot build reg_server.exe"; exit 1; }
+[ -f "$server" ] || { echo "no $server"; exit 1; }
 "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
 "$WINESERVER" -w
 "$WINESERVER" -p
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 
 mkfifo "$work/reg.in" "$work/reg.out"
-"$WINE" "$work/reg_server.exe" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
+"$WINE" "$server" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
 exec {reg_in}>"$work/reg.in" {reg_out}<"$work/reg.out"
 request() {
   local IFS=$'\t' answer
