@@ -27,9 +27,18 @@ while [ $# -gt 0 ]; do
 done
 arch_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
 
-"$REPO_ROOT/scripts/winrun.sh" --sweep
-"$REPO_ROOT/scripts/wine_session.sh" start
-trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
+# How many tests the selection names in each suite to run ("unknown": the count will say).
+declare -A selected
+any=0
+for b in "${run[@]}"; do
+  selected[$b]="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")" || selected[$b]=unknown
+  [ "${selected[$b]}" = 0 ] || any=1
+done
+if [ "$any" = 1 ]; then   # no Wine session for a run of nothing
+  "$REPO_ROOT/scripts/winrun.sh" --sweep
+  "$REPO_ROOT/scripts/wine_session.sh" start
+  trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
+fi
 
 status=0 total_time=0 summary=() all_passed=0 all_failed=0 all_skipped=0
 for b in "${not_run[@]}"; do
@@ -49,8 +58,7 @@ for b in "${run[@]}"; do
   rm -f "$xml" "$log"   # results of an earlier run never count
   # A selection naming none of this suite's tests runs nothing here and counts nothing
   # (the test command fails a selection only when it names no test in any suite).
-  n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")" || n=unknown
-  if [ "$n" = 0 ]; then
+  if [ "${selected[$b]}" = 0 ]; then
     echo "==== $arch suite ($BUILD_ROOT/$b): the selection names none of its tests"
     summary+=("$arch no test selected")
     continue
