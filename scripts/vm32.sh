@@ -211,7 +211,10 @@ root_image="$run_dir/root.img" repo_image="$run_dir/repo.img" out="$run_dir/resu
 truncate -s "$(( $(du -sm "$root" | cut -f1) + 1024 ))M" "$root_image"
 mkfs.ext4 -q -F -d "$root" "$root_image"
 printf '%s\n' "$REPO_ROOT" "$@" >"$run_dir/args"
-printf 'VELMORIN_STOP_AT=%s\n' "$stop_at" >"$run_dir/env"
+# The commit's time, which pack_kit.sh stamps the kit with: the copy's git may not be whole
+# there (a worktree's .git names a folder outside the repo).
+commit_time="${SOURCE_DATE_EPOCH:-$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null || true)}"
+printf 'VELMORIN_STOP_AT=%s\nSOURCE_DATE_EPOCH=%s\n' "$stop_at" "$commit_time" >"$run_dir/env"
 for f in "$REPO_ROOT/scripts/vm32_init.sh:/velmorin-vm32-init" "$run_dir/args:/velmorin-vm32-args" \
          "$run_dir/env:/velmorin-vm32-env"; do
   debugfs -w -R "write ${f%%:*} ${f#*:}" "$root_image" >/dev/null 2>&1 ||

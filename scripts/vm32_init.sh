@@ -21,14 +21,15 @@ power_off() { sync; echo o >/proc/sysrq-trigger; sleep 60; }
 mapfile -t words </velmorin-vm32-args   # the repo's path, then one ctest option a line
 repo="${words[0]}" ctest_args=("${words[@]:1}")
 # VELMORIN_STOP_AT: when the tests must have ended (seconds since 1970; the machine's clock
-# is the host's).
+# is the host's); SOURCE_DATE_EPOCH: the commit's time, for pack_kit.sh.
 source /velmorin-vm32-env
+[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH || unset SOURCE_DATE_EPOCH
 mkdir -p "$repo"
 mount /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
 cd "$repo" || power_off
 source scripts/env.sh
 # The copy keeps its owner's uid, which root's git would refuse as "dubious ownership".
-git config --global --add safe.directory '*'
+(cd / && git config --global --add safe.directory '*')
 # 32-bit programs are what this machine is for: a test that finds them missing fails.
 export VELMORIN_REQUIRE_32BIT=1
 # No test runs past the time the machine has (ctest takes the local time of day).
