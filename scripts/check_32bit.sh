@@ -8,17 +8,20 @@
 #      installed has an empty one);
 #   4. a 32-bit Windows program of Wine starts in that prefix and ends well.
 # Exit code 0 when all hold; 1 (with the reasons on standard output) when any is missing.
-#   scripts/check_32bit.sh [--quiet] [--no-prefix]
+#   scripts/check_32bit.sh [--quiet] [--no-prefix | --kernel]
 # --no-prefix checks only 1 and 2: what a test that makes a Wine prefix of its own needs.
+# --kernel checks only 1: whether this machine can run them at all, however slowly Wine
+# starts (the test command decides by it alone whether the virtual machine is needed).
 # For its own test, the pieces it looks at can be named by the environment:
 # CHECK32_PROBE (a program run for step 1), CHECK32_PACKAGE, CHECK32_LOADER.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-quiet=0 no_prefix=0
+quiet=0 no_prefix=0 kernel_only=0
 for arg in "$@"; do
   case "$arg" in
     --quiet) quiet=1 ;;
     --no-prefix) no_prefix=1 ;;
+    --kernel) kernel_only=1 no_prefix=1 ;;
     *) echo "check_32bit.sh: unknown word '$arg'" >&2; exit 2 ;;
   esac
 done
@@ -55,7 +58,9 @@ else
 fi
 
 # 2. wine32.
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" && [ -x "$loader32" ]; then
+if [ "$kernel_only" = 1 ]; then
+  :
+elif dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" && [ -x "$loader32" ]; then
   say "$package installed: yes ($loader32)"
 else
   lack "Debian's $package is not installed, or its 32-bit loader $loader32 is missing" \

@@ -10,7 +10,8 @@
 # and its counts are read from there (scripts/ctest_counts.sh): a test counts as passed
 # only when the XML holds it as passed, and a suite without results counts all its tests as
 # failed; a test that ended with its skip code (it needs what this machine lacks) counts as
-# skipped. The last line counts them all: "N passed, N failed, N skipped".
+# skipped. A suite its selection names no test of runs nothing and counts nothing.
+# The last line counts them all: "N passed, N failed, N skipped".
 # Exit code 0 when no test failed (and, with VELMORIN_REQUIRE_32BIT=1, every suite ran).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -26,14 +27,23 @@ while [ $# -gt 0 ]; do
 done
 arch_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
 
-"$REPO_ROOT/scripts/winrun.sh" --sweep
-"$REPO_ROOT/scripts/wine_session.sh" start
-trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
+# How many tests the selection names in each suite to run ("unknown": the count will say).
+declare -A selected
+any=0
+for b in "${run[@]}"; do
+  selected[$b]="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")" || selected[$b]=unknown
+  [ "${selected[$b]}" = 0 ] || any=1
+done
+if [ "$any" = 1 ]; then   # no Wine session for a run of nothing
+  "$REPO_ROOT/scripts/winrun.sh" --sweep
+  "$REPO_ROOT/scripts/wine_session.sh" start
+  trap '"$REPO_ROOT/scripts/wine_session.sh" stop; "$REPO_ROOT/scripts/winrun.sh" --sweep' EXIT
+fi
 
 status=0 total_time=0 summary=() all_passed=0 all_failed=0 all_skipped=0
 for b in "${not_run[@]}"; do
-  count="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")"
-  [ "$count" -gt 0 ] 2>/dev/null || count=""
+  count="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")" || count=""
+  [ "$count" != 0 ] || continue   # the selection names none of its tests
   echo
   echo "==== $(arch_of "$b") suite ($BUILD_ROOT/$b): NOT RUN"
   echo "$(arch_of "$b") suite: ${count:-all} tests NOT RUN (skipped): this machine cannot run 32-bit programs (see the 32-bit check above)"
@@ -43,12 +53,23 @@ for b in "${not_run[@]}"; do
 done
 for b in "${run[@]}"; do
   arch="$(arch_of "$b")" log="$BUILD_ROOT/$b/ctest-suite.log" xml="$BUILD_ROOT/$b/ctest-results.xml"
+  stamp="$BUILD_ROOT/$b/ctest-started"
   echo
+  rm -f "$xml" "$log"   # results of an earlier run never count
+  # A selection naming none of this suite's tests runs nothing here and counts nothing
+  # (the test command fails a selection only when it names no test in any suite).
+  if [ "${selected[$b]}" = 0 ]; then
+    echo "==== $arch suite ($BUILD_ROOT/$b): the selection names none of its tests"
+    summary+=("$arch no test selected")
+    continue
+  fi
   echo "==== $arch suite ($BUILD_ROOT/$b): ctest -j2"
-  rm -f "$xml"   # results of an earlier run never count
-  ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${ctest_args[@]}" 2>&1 | tee "$log"
+  touch "$stamp"
+  # VELMORIN_CTEST_STOP_TIME (HH:MM:SS): no test runs past it (the virtual machine's limit).
+  stop=(); [ -z "${VELMORIN_CTEST_STOP_TIME:-}" ] || stop=(--stop-time "$VELMORIN_CTEST_STOP_TIME")
+  ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${stop[@]}" "${ctest_args[@]}" 2>&1 | tee "$log"
   rc="${PIPESTATUS[0]}"
-  read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
+  read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$stamp" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
   note=""
   if [ ! -s "$xml" ]; then
     note=" (no results: ctest exit code $rc)"

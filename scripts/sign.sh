@@ -8,7 +8,8 @@
 #   VELMORIN_SIGN_PASSWORD_FILE=FILE   optional: the password of the PKCS#12 file or the key,
 #                                      read from this file (never given on a command line);
 #   VELMORIN_SIGN_TIMESTAMP_URL=URL    optional: an RFC 3161 time-stamp server; without it
-#                                      the signatures carry no time stamp.
+#                                      the signatures carry no time stamp. It is shown
+#                                      without user, password and query.
 #
 #   scripts/sign.sh FILE...       signs every FILE in place: all of them, or none
 #   scripts/sign.sh --configured  exit code 0 when any of these is set (signing wanted)
@@ -55,8 +56,12 @@ if [ -n "${VELMORIN_SIGN_PASSWORD_FILE:-}" ]; then
   readable "the password file" VELMORIN_SIGN_PASSWORD_FILE
   identity+=(-readpass "$VELMORIN_SIGN_PASSWORD_FILE")
 fi
-stamp=()
-[ -z "${VELMORIN_SIGN_TIMESTAMP_URL:-}" ] || stamp=(-ts "$VELMORIN_SIGN_TIMESTAMP_URL")
+stamp=() stamp_shown=""
+if [ -n "${VELMORIN_SIGN_TIMESTAMP_URL:-}" ]; then
+  stamp=(-ts "$VELMORIN_SIGN_TIMESTAMP_URL")
+  # A URL can carry credentials (user:password@, a token in its query): shown without them.
+  stamp_shown="$(sed -E 's#^([A-Za-z][A-Za-z0-9+.-]*://)[^/@]*@#\1#; s#[?\#].*$##' <<<"$VELMORIN_SIGN_TIMESTAMP_URL")"
+fi
 
 for f in "$@"; do
   [ -f "$f" ] && [ -w "$f" ] || fail "$f is not a writable file"
@@ -71,7 +76,9 @@ for f in "$@"; do
   if ! osslsigncode sign "${identity[@]}" "${stamp[@]}" -h sha256 -n "Velmorin kit" \
        -in "$f" -out "$out" >"$work/osslsigncode.log" 2>&1 </dev/null; then
     reason="$(grep -v '^[[:space:]]*$' "$work/osslsigncode.log" | head -n 5 | tr '\n' ' ')"
-    fail "signing $f failed: ${reason:-osslsigncode gave no reason}"
+    [ -z "$stamp_shown" ] || reason="$(URL="$VELMORIN_SIGN_TIMESTAMP_URL" SHOWN="$stamp_shown" \
+      perl -pe 's/\Q$ENV{URL}\E/$ENV{SHOWN}/g' <<<"$reason")"
+    fail "signing $f failed: ${reason:-osslsigncode gave no reason}${stamp_shown:+ (time-stamp server $stamp_shown)}"
   fi
   [ -s "$out" ] || fail "signing $f failed: osslsigncode wrote no file"
 done
@@ -92,4 +99,4 @@ for f in "$@"; do
   i=$((i + 1))
 done
 staged=()
-echo "signed: $# files$([ ${#stamp[@]} -gt 0 ] && echo ", time-stamped by $VELMORIN_SIGN_TIMESTAMP_URL")"
+echo "signed: $# files${stamp_shown:+, time-stamped by $stamp_shown}"

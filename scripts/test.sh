@@ -8,20 +8,30 @@
 # (scripts/test_native.sh), and ends with one summary line for all of them, counted from
 # the JUnit XML each CTest run wrote.
 #   scripts/test.sh [ctest options, e.g. -R NAME]
-# On a machine that cannot run 32-bit programs the check names what is missing; the i686
-# suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then run
-# in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated in
-# software; it adds 20 to 30 minutes), and the closing line counts what ran there as any
-# other run. VELMORIN_VM32=0 leaves the virtual machine out: the i686 tests are then
-# reported as NOT RUN and counted as skipped (never as passed), and the exit code says only
-# whether anything that ran failed, unless VELMORIN_REQUIRE_32BIT=1 (exit code 1).
+# On a machine whose kernel cannot run 32-bit programs the check names what is missing; the
+# i686 suite and the tests labelled needs32 (the 32-bit setup program, the signed kit) then
+# run in a virtual machine whose kernel does (scripts/vm32.sh: Debian under qemu, emulated
+# in software; its root folder is made once per machine, while the builds run), and the
+# closing line counts what ran there as any other run. VELMORIN_VM32=0 leaves the virtual
+# machine out: the i686 tests are then reported as NOT RUN and counted as skipped (never as
+# passed), and the exit code says only whether anything that ran failed, unless
+# VELMORIN_REQUIRE_32BIT=1 (exit code 1). A selection (-R, -L) runs the tests it names
+# where they are; one that names no test of either build fails. VELMORIN_TEST_BUDGET (4800
+# seconds) is the time the whole command may take: the virtual machine gets what is left.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+# The time budget of the whole command (VELMORIN_TEST_BUDGET seconds, 80 minutes unless
+# said): the virtual machine gets what is left of it, less what the native part needs.
+started="$(date +%s)"
+export VELMORIN_TEST_DEADLINE="${VELMORIN_TEST_DEADLINE:-$((started + ${VELMORIN_TEST_BUDGET:-4800}))}"
 
 "$REPO_ROOT/scripts/setup.sh"
 echo "==== 32-bit check"
 suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
-if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
+# Only a kernel that runs no 32-bit programs sends the i686 tests elsewhere: where it runs
+# them, any other missing piece (or a slow Wine start) shows in the i686 suite's results.
+if ! "$REPO_ROOT/scripts/check_32bit.sh" && ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --kernel >/dev/null; then
   suites=(x64)
   if [ "${VELMORIN_VM32:-1}" = 1 ]; then
     echo "32-bit check: the i686 suite and the needs32 tests run in a virtual machine (scripts/vm32.sh; VELMORIN_VM32=0 leaves it out)"
@@ -30,13 +40,40 @@ if ! "$REPO_ROOT/scripts/check_32bit.sh"; then
     not_run=(--not-run i686)
   fi
 fi
-# Each CTest run below writes its results here; an earlier run's never count.
+# Each CTest run below writes its results here; an earlier run's are removed and, should
+# one be left, not read (none is older than this run's stamp).
 results() { echo "$BUILD_ROOT/$1/ctest-results.xml"; }
 vm_results="$BUILD_ROOT/vm32/results"
+mkdir -p "$BUILD_ROOT"
+stamp="$BUILD_ROOT/test-started"
+touch "$stamp"
 for b in i686 x64 native; do rm -f "$(results "$b")"; done
 rm -rf "$vm_results"
+# The machine's root folder (made once per machine: minutes of downloads and dpkg) is made
+# while the builds take the processors.
+prepare_pid=""
+if [ "$in_vm" = 1 ]; then
+  echo "==== the virtual machine's root folder, made beside the builds if missing (log: $BUILD_ROOT/vm32-prepare.log)"
+  "$REPO_ROOT/scripts/vm32.sh" --prepare >"$BUILD_ROOT/vm32-prepare.log" 2>&1 </dev/null &
+  prepare_pid=$!
+fi
 "$REPO_ROOT/scripts/build.sh" all
 "$REPO_ROOT/scripts/pack_kit.sh"
+
+# A selection runs the tests it names wherever they are; one that names no test of either
+# build is a mistake, not a pass.
+if [ $# -gt 0 ]; then
+  named=0
+  for b in i686 x64; do
+    n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "$@")" || n=1   # let the count say why
+    named=$((named + n))
+  done
+  if [ "$named" = 0 ]; then
+    echo "test: no test matches the selection: $*"
+    echo "all: 0 passed, 1 failed, 0 skipped"
+    exit 1
+  fi
+fi
 
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not_run[@]}" "${suites[@]}" -- "${x64_here[@]}" \
@@ -44,6 +81,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" "$REPO_ROOT/scripts/run_suites.sh" "${not
 if [ "$in_vm" = 1 ]; then
   echo
   echo "==== the i686 suite and the needs32 tests in a virtual machine (scripts/vm32.sh)"
+  wait "$prepare_pid" || echo "(making the root folder beside the builds failed: $BUILD_ROOT/vm32-prepare.log; vm32.sh tries again)"
+  cat "$BUILD_ROOT/vm32-prepare.log"
   "$REPO_ROOT/scripts/vm32.sh" "$@" | tee "$BUILD_ROOT/vm32-summary.log" || status=1
 fi
 
@@ -59,7 +98,7 @@ echo "==== native sanitizer build and fuzz targets"
 passed=0 failed=0 skipped=0
 count() { # BUILD_DIR RESULTS.xml [ctest options of the run]
   local p f s
-  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" "$@")
+  read -r p f s _ < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$stamp" "$@")
   passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
 }
 for b in "${suites[@]}"; do
@@ -67,17 +106,16 @@ for b in "${suites[@]}"; do
   count "$BUILD_ROOT/$b" "$(results "$b")" "${options[@]}"
 done
 if [ "$in_vm" = 1 ]; then
+  # A suite of the machine that its selection names no test of counts nothing.
   count "$BUILD_ROOT/i686" "$vm_results/i686/ctest-results.xml" "$@"
-  # A selection that names no needs32 test ran none of them there.
-  if [ "$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/x64" "$@" -L needs32)" -gt 0 ]; then
-    count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
-  fi
+  count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-results.xml" "$@" -L needs32
 fi
-count "$BUILD_ROOT/native" "$(results native)"
+count "$BUILD_ROOT/native" "$(results native)"   # the native part takes no selection
 [ "$failed" = 0 ] || status=1
 echo
-if [ ${#not_run[@]} -gt 0 ]; then
-  n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/i686" "$@")"
+n=0
+[ ${#not_run[@]} -eq 0 ] || n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/i686" "$@")" || n=0
+if [ "$n" -gt 0 ]; then
   skipped=$((skipped + n))
   echo "NOT RUN: the i686 suite ($n tests), the shipped kit: this machine cannot run 32-bit programs (see the 32-bit check)."
   echo "         The kit was built and its export tables checked; run the test command on a machine with 32-bit support to test it."

@@ -12,6 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 xml="$NATIVE_BUILD/ctest-results.xml"
 rm -f "$xml"   # results of an earlier run never count
 native_build || { echo "native: build failed"; echo "0 passed, 1 failed"; exit 1; }
+touch "$NATIVE_BUILD/ctest-started"
 
 ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml"
 rc=$?
@@ -19,7 +20,7 @@ echo
 mapfile -t targets < <(fuzz_targets)
 fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
 
-read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$NATIVE_BUILD" "$xml")
+read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$NATIVE_BUILD/ctest-started" "$NATIVE_BUILD" "$xml")
 note=""
 [ -s "$xml" ] || note=" (no results: ctest exit code $rc)"
 echo "native: $passed of $((passed + failed + skipped)) tests passed (table tests and fuzz targets), CTest time $secs s$note"

@@ -1,10 +1,10 @@
 #!/bin/bash
-# vm32_init.sh - the first process of scripts/vm32.sh's virtual machine (copied onto its root
+# vm32_init.sh - the first process of scripts/vm32.sh's virtual machine (written onto its root
 # disk as /velmorin-vm32-init): mounts what a system needs and the repo's disk, makes a Wine
 # prefix with its 32-bit part, runs the i686 suite and the x64 suite's tests labelled needs32
 # (the 32-bit setup program, the signed kit) as the test command runs them, writes their
-# logs and JUnit XML onto the results disk as one tar stream, and powers the machine off.
-# Its output goes to the console.
+# logs and JUnit XML onto the results disk as one tar stream as each suite ends (a later hang
+# loses nothing), and powers the machine off. Its output goes to the console.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
 mountpoint -q /proc || mount -t proc proc /proc
 mountpoint -q /sys || mount -t sysfs sys /sys
@@ -20,36 +20,51 @@ hostname vm32
 power_off() { sync; echo o >/proc/sysrq-trigger; sleep 60; }
 mapfile -t words </velmorin-vm32-args   # the repo's path, then one ctest option a line
 repo="${words[0]}" ctest_args=("${words[@]:1}")
+# VELMORIN_STOP_AT: when the tests must have ended (seconds since 1970; the machine's clock
+# is the host's); SOURCE_DATE_EPOCH: the commit's time, for pack_kit.sh.
+source /velmorin-vm32-env
+[ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH || unset SOURCE_DATE_EPOCH
 mkdir -p "$repo"
 mount /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
 cd "$repo" || power_off
 source scripts/env.sh
+# The copy keeps its owner's uid, which root's git would refuse as "dubious ownership".
+(cd / && git config --global --add safe.directory '*')
+# 32-bit programs are what this machine is for: a test that finds them missing fails.
+export VELMORIN_REQUIRE_32BIT=1
+# No test runs past the time the machine has (ctest takes the local time of day).
+export VELMORIN_CTEST_STOP_TIME="$(date -d "@$VELMORIN_STOP_AT" +%H:%M:%S)"
 
 echo "==== vm32: $(uname -r), $(nproc) processors; making the Wine prefix $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
 "$WINESERVER" -w
+# The 64-bit setup test starts from a copy of this prefix as wineboot left it.
+export VELMORIN_PRISTINE_WINEPREFIX="$BUILD_ROOT/pristine-wineprefix"
+cp -a "$WINEPREFIX" "$VELMORIN_PRISTINE_WINEPREFIX"
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 scripts/check_32bit.sh
 
 # Everything runs several times slower here than on a machine of its own: the tests' time
-# limits (there against hangs, not for speed) are tripled in this copy of the builds.
+# limits (there against hangs, not for speed) are tripled in this copy of the builds; none
+# runs past the stop time all the same.
 find "$BUILD_ROOT/i686" "$BUILD_ROOT/x64" -name CTestTestfile.cmake \
   -exec perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . ($1 * 3) . "\""/ge' {} +
 
-xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh i686 -- "${ctest_args[@]}"
-# A selection that names none of them runs none (an empty run would count as a failure).
-if [ "$(scripts/ctest_counts.sh --listed "$BUILD_ROOT/x64" "${ctest_args[@]}" -L needs32)" -gt 0 ]; then
-  xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
-fi
-
 results=/tmp/results
-for suite in i686 x64; do
-  mkdir -p "$results/$suite"
+# save SUITE: its XML and log onto the results disk, with those of the suites before it.
+save() {
+  mkdir -p "$results/$1"
   # The XML holds every test's output; the suite's log, the failures' in full.
-  cp "$BUILD_ROOT/$suite/ctest-results.xml" "$BUILD_ROOT/$suite/ctest-suite.log" "$results/$suite/" 2>/dev/null
-done
-tar -C "$results" -cf /dev/vdc .
+  cp "$BUILD_ROOT/$1/ctest-results.xml" "$BUILD_ROOT/$1/ctest-suite.log" "$results/$1/" 2>/dev/null
+  tar -C "$results" -cf /dev/vdc .
+  sync
+}
+# A suite that its selection names no test of runs nothing (scripts/run_suites.sh).
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh i686 -- "${ctest_args[@]}"
+save i686
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
+save x64
 echo "==== vm32: done"
 power_off

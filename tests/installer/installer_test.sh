@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # installer_test.sh - the kit's setup program and its uninstaller under Wine, silent, in a
 # fresh Wine prefix of the test's own (so its registry is nobody else's).
-#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL
+#   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL FIXTURES
+# FIXTURES: the folder of the test's own programs built for the architecture
+# (reg_server.exe, fake_appcmd.exe).
 # It builds velmorin-setup.exe with scripts/make_installer.sh from a kit assembled from the
 # build trees (Simple.class is a placeholder made here, for these tests only), then checks
 # files, IIS's "Filter DLLs", the filter's settings and the plug-in's MozillaPlugins keys in
@@ -9,7 +11,7 @@
 # command line) and exit codes.
 set -uo pipefail
 
-arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6"
+arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6" fixtures="$7"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 
@@ -59,9 +61,16 @@ case=setup
 # ---- what needs 32-bit programs --------------------------------------------------------
 # The setup program is a 32-bit program (NSIS makes no other), so everything below needs a
 # machine that runs them. Where none can, say so and report the test as skipped (exit 77),
-# never as passed; the checks above still count.
+# never as passed; the checks above still count. Where 32-bit programs are the point
+# (VELMORIN_REQUIRE_32BIT=1: the virtual machine, CI), a missing 32-bit layer fails.
 if ! "$repo/scripts/check_32bit.sh" --quiet --no-prefix; then
-  echo "installer tests ($arch): $checks checks, $failures failed; SKIPPED the rest: velmorin-setup.exe is a 32-bit program and this machine cannot run 32-bit programs"
+  reason="velmorin-setup.exe is a 32-bit program and this machine cannot run 32-bit programs"
+  if [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ]; then
+    echo "installer tests ($arch): FAILED: $reason (VELMORIN_REQUIRE_32BIT=1)"
+    exit 1
+  fi
+  echo "installer tests ($arch): $checks checks, $failures failed"
+  echo "SKIPPED the rest: $reason"
   [ "$failures" -eq 0 ] && exit 77
   exit 1
 fi
@@ -70,16 +79,21 @@ fi
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ "$arch" = win32 ]; then
   export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine
-  fake_cc=i686-w64-mingw32-gcc
 else
   unset WINEARCH
   export WINELOADER=/usr/lib/wine/wine64
-  fake_cc=x86_64-w64-mingw32-gcc
 fi
 WINE="$WINELOADER"
 WINESERVER=/usr/lib/wine/wineserver
-"$WINE" wineboot -i >/dev/null 2>&1 </dev/null
-"$WINESERVER" -w
+# VELMORIN_PRISTINE_WINEPREFIX: a 64-bit prefix as wineboot -i left it, untouched since (the
+# virtual machine makes one per boot: making a prefix there takes minutes); win64 copies it.
+pristine="${VELMORIN_PRISTINE_WINEPREFIX:-}"
+if [ "$arch" = win64 ] && [ -n "$pristine" ] && [ -f "$pristine/system.reg" ]; then
+  cp -a "$pristine" "$WINEPREFIX"
+else
+  "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
+  "$WINESERVER" -w
+fi
 "$WINESERVER" -p
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 1' INT TERM
@@ -114,26 +128,24 @@ IIS='HKLM\SYSTEM\CurrentControlSet\Services\W3SVC\Parameters'
 SETTINGS='HKLM\SOFTWARE\Felmo\Velmorin\Parameters'
 ARP='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmorin'
 
-view_args() { [ -n "${1:-}" ] && printf '/reg:%s' "$1"; }
-reg_set() { # KEY NAME TYPE DATA [VIEW]
-  "$WINE" reg add "$1" /v "$2" /t "$3" /d "$4" /f $(view_args "${5:-}") >/dev/null 2>&1
+# The registry is read and written through one program of the test's own (reg_server.c),
+# started once and answering a request a line: a reg.exe for each of the test's some
+# hundred reads and writes would start as many Windows programs, seconds each where the
+# processor is emulated. It answers as reg.exe's query shows a value ("TYPE DATA").
+[ -f "$fixtures/reg_server.exe" ] || { echo "no $fixtures/reg_server.exe: build the x86_64 build first"; exit 1; }
+mkfifo "$work/reg.in" "$work/reg.out"
+"$WINE" "$fixtures/reg_server.exe" <"$work/reg.in" >"$work/reg.out" 2>/dev/null &
+exec {reg_in}>"$work/reg.in" {reg_out}<"$work/reg.out"
+reg_request() { # FIELDS...: one request; prints its answer
+  local IFS=$'\t' answer
+  printf '%s\n' "$*" >&"$reg_in"
+  IFS= read -r -t 300 answer <&"$reg_out" || answer="<no answer from reg_server.exe>"
+  printf '%s' "${answer%$'\r'}"
 }
-reg_delete_key() { "$WINE" reg delete "$1" /f $(view_args "${2:-}") >/dev/null 2>&1 || true; }
-reg_get() { # KEY NAME [VIEW]: "TYPE DATA", or <missing>
-  local out line
-  out="$("$WINE" reg query "$1" /v "$2" $(view_args "${3:-}") 2>/dev/null | tr -d '\r')"
-  while IFS= read -r line; do
-    case "$line" in
-      "    $2    "*)
-        line="${line#    "$2"    }"
-        local type="${line%%    *}" data=""
-        [ "$line" != "$type" ] && data="${line#*    }"
-        printf '%s %s' "$type" "$data"; return ;;
-    esac
-  done <<< "$out"
-  printf '<missing>'
-}
-reg_key_exists() { "$WINE" reg query "$1" $(view_args "${2:-}") >/dev/null 2>&1; }
+reg_set() { [ "$(reg_request set "${5:-}" "$1" "$2" "$3" "$4")" = ok ]; } # KEY NAME TYPE DATA [VIEW]
+reg_delete_key() { reg_request delete "${2:-}" "$1" >/dev/null; }
+reg_get() { reg_request get "${3:-}" "$1" "$2"; } # KEY NAME [VIEW]: "TYPE DATA", or <missing>
+reg_key_exists() { [ "$(reg_request exists "${2:-}" "$1")" = yes ]; }
 reg_key_missing() { ! reg_key_exists "$@"; }
 list_now() { reg_get "$IIS" "Filter DLLs"; }
 set_list() { reg_delete_key "$IIS"; [ "$1" = "<none>" ] || reg_set "$IIS" "Filter DLLs" REG_SZ "$1"; }
@@ -462,7 +474,7 @@ expect_true "kit folder removed" test ! -e "$C/V10"
 case="appcmd.exe"
 inetsrv="$C/windows/system32/inetsrv"
 mkdir -p "$inetsrv"
-"$fake_cc" -O2 -o "$inetsrv/appcmd.exe" "$here/fake_appcmd.c" || fail "cannot build the appcmd.exe stand-in"
+cp "$fixtures/fake_appcmd.exe" "$inetsrv/appcmd.exe" || fail "no appcmd.exe stand-in in $fixtures"
 calls="$inetsrv/appcmd-calls.log"
 set_list 'C:\Other\A.dll'
 iis_dir='C:\Program Files\IIS Filter'

@@ -41,17 +41,21 @@ no prefix;$ok_probe;$ok_package;$ok_loader;none;1;no Wine prefix|scripts/setup.s
 nothing there;$work/refused;wine32-not-installed:i386;$work/no-loader;empty;3;no IA32 emulation|is not installed|has no 32-bit system folder
 CASES
 
-# --no-prefix asks only for what a test with a prefix of its own needs: the kernel and wine32.
-while IFS=';' read -r name probe prefix want_rc; do
-  CHECK32_PROBE="$probe" CHECK32_PACKAGE="$ok_package" CHECK32_LOADER="$ok_loader" \
-    VELMORIN_WINEPREFIX="$work/$prefix" bash "$repo/scripts/check_32bit.sh" --quiet --no-prefix >/dev/null 2>&1
+# --no-prefix asks only for what a test with a prefix of its own needs: the kernel and wine32;
+# --kernel only whether the kernel runs 32-bit programs at all.
+while IFS=';' read -r option name probe package prefix want_rc; do
+  CHECK32_PROBE="$probe" CHECK32_PACKAGE="$package" CHECK32_LOADER="$ok_loader" \
+    VELMORIN_WINEPREFIX="$work/$prefix" bash "$repo/scripts/check_32bit.sh" --quiet "$option" >/dev/null 2>&1
   rc=$?
-  if [ "$rc" = "$want_rc" ]; then echo "ok   --no-prefix, $name"
-  else failures=$((failures + 1)); echo "FAIL --no-prefix, $name: exit code $rc, not $want_rc"; fi
+  if [ "$rc" = "$want_rc" ]; then echo "ok   $option, $name"
+  else failures=$((failures + 1)); echo "FAIL $option, $name: exit code $rc, not $want_rc"; fi
 done <<CASES
-no prefix at all;$ok_probe;none;0
-prefix without syswow64;$ok_probe;empty;0
-no IA32 emulation;$work/refused;full;1
+--no-prefix;no prefix at all;$ok_probe;$ok_package;none;0
+--no-prefix;prefix without syswow64;$ok_probe;$ok_package;empty;0
+--no-prefix;no IA32 emulation;$work/refused;$ok_package;full;1
+--no-prefix;no wine32;$ok_probe;wine32-not-installed:i386;full;1
+--kernel;no wine32 and no prefix;$ok_probe;wine32-not-installed:i386;none;0
+--kernel;no IA32 emulation;$work/refused;$ok_package;full;1
 CASES
 [ "$failures" = 0 ] || { echo "FAIL: $failures cases"; exit 1; }
 echo "OK: the 32-bit check names each missing piece and its fix"

@@ -82,6 +82,10 @@ done
 for f in kit/INSTALL.txt kit/Simple.class; do
   expect_true "$f is the unsigned kit's" cmp -s "$work/signed/$f" "$work/unsigned/$f"
 done
+expect_true "SHA256SUMS.unsigned is the unsigned kit's SHA256SUMS (what a rebuild is compared with)" \
+  cmp -s "$work/signed/SHA256SUMS.unsigned" "$work/unsigned/SHA256SUMS"
+expect_false "SHA256SUMS.unsigned differs from SHA256SUMS" cmp -s "$work/signed/SHA256SUMS.unsigned" "$work/signed/SHA256SUMS"
+expect_true "an unsigned kit has no SHA256SUMS.unsigned" test ! -e "$work/unsigned/SHA256SUMS.unsigned"
 expect_true "SHA256SUMS checks the signed files" \
   bash -c "cd '$work/signed' && sha256sum --quiet -c SHA256SUMS"
 expect_eq "SHA256SUMS lists every kit file, the zip and the setup program" \
@@ -127,10 +131,17 @@ expect_true "signed plug-in: version resource ($version, application/tvn)" \
   bash -c "strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF '$version' &&
            strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF 'application/tvn'"
 # 32-bit programs (the i686 host, the setup program) run only where the machine can run
-# them (scripts/check_32bit.sh); elsewhere they are reported as not run, as the i686 suite is.
-can32=1
+# them (scripts/check_32bit.sh); elsewhere those checks are not run and the test ends with
+# its skip code, never as passed. Where 32-bit programs are the point
+# (VELMORIN_REQUIRE_32BIT=1: the virtual machine, CI), a missing 32-bit layer fails.
+can32=1 not_run_parts=()
 "$repo/scripts/check_32bit.sh" >/dev/null 2>&1 || can32=0
-not_run() { echo "NOT RUN [$case]: $* (this machine cannot run 32-bit programs: scripts/check_32bit.sh)"; }
+not_run() {
+  not_run_parts+=("$*")
+  if [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ]; then
+    fail "$* cannot run: this machine cannot run 32-bit programs (VELMORIN_REQUIRE_32BIT=1)"
+  fi
+}
 for pair in "i686|kit/Velmorin.dll" "x64|kit/x64/Velmorin.dll"; do
   b="${pair%%|*}" f="${pair#*|}"
   if [ "$b" = i686 ] && [ "$can32" = 0 ]; then not_run "signed $f loading in isapi_server"; continue; fi
@@ -203,10 +214,12 @@ expect_eq "no copies left beside them" "Velmorin.dll VelmorinCfg.exe broken.exe 
 case="time-stamp server named but not answering"
 rc=0
 VELMORIN_SIGN_PKCS12="$secret/signer.p12" VELMORIN_SIGN_PASSWORD_FILE="$secret/password" \
-  VELMORIN_SIGN_TIMESTAMP_URL="http://127.0.0.1:1/" \
+  VELMORIN_SIGN_TIMESTAMP_URL="http://stamper:url-secret-$password@127.0.0.1:1/stamp?token=query-secret" \
   "$repo/scripts/sign.sh" "$work/half/Velmorin.dll" >"$work/stamp.log" 2>&1 || rc=$?
 expect_eq "sign.sh exit code" 1 "$rc"
 expect_true "Velmorin.dll unchanged" cmp -s "$work/half/Velmorin.dll" "$work/unsigned/kit/Velmorin.dll"
+expect_false "the URL's credentials are not shown" grep -q "url-secret\|query-secret" "$work/stamp.log"
+expect_true "the server is named without them" grep -qF "http://127.0.0.1:1/stamp" "$work/stamp.log"
 
 case="half a certificate"
 rc=0
@@ -236,4 +249,8 @@ done
 rm -rf "$secret"
 expect_true "the key, the PKCS#12 file and the password are deleted" test ! -e "$secret"
 echo "kit signing tests: $checks checks, $failures failed"
-[ "$failures" -eq 0 ]
+[ "$failures" -eq 0 ] || exit 1
+if [ ${#not_run_parts[@]} -gt 0 ]; then
+  echo "SKIPPED: $(IFS=';'; echo "${not_run_parts[*]}" | sed 's/;/; /g'): this machine cannot run 32-bit programs (scripts/check_32bit.sh)"
+  exit 77
+fi
