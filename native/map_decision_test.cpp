@@ -85,23 +85,30 @@ TEST_F(MapDecision, ChoosesThePathOfEachRequest)
     }
 }
 
+/* The site of the Windows table in the in-memory files, with every entry of list present
+ * in its folder Docs as a file, under the lowercased text the filter looks up. */
+static void SiteWithEveryEntry(const std::string &entries)
+{
+    ResetStandinFiles();
+    for (const char *file : kMapSiteFiles)
+        Files().files[kSite + file] = file;
+    for (const char *folder : kMapSiteFolders)
+        Files().directories.insert(kSite + folder);
+    std::string list = LowerAscii(entries);
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(';', start), list.size());
+        Files().files[kSite + "Docs\\" + list.substr(start, end - start)] = "an entry";
+        start = end + 1;
+    }
+}
+
 /* The device rows of the Windows table (map_cases.h), with every entry of the list present
  * in the in-memory files as a file (as the lowercased candidate the filter looks up): only
  * the device rule can skip one. */
 TEST_F(MapDecision, DeviceNamesNameNoFile)
 {
     for (const DeviceCase &c : DeviceCases()) {
-        ResetStandinFiles();
-        for (const char *file : kMapSiteFiles)
-            Files().files[kSite + file] = file;
-        for (const char *folder : kMapSiteFolders)
-            Files().directories.insert(kSite + folder);
-        std::string list = LowerAscii(c.list);
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = std::min(list.find(';', start), list.size());
-            Files().files[kSite + "Docs\\" + list.substr(start, end - start)] = "an entry";
-            start = end + 1;
-        }
+        SiteWithEveryEntry(c.list);
         Files().files[LowerAscii(kSite) + "nf.htm"] = "not found";
         Settings(c.list, "C:\\Logs\\devices.log", kSite + "nf.htm");
         std::string expected = c.expected == "nf.htm" ? LowerAscii(kSite + "nf.htm") : kSite + c.expected;
@@ -120,17 +127,7 @@ TEST_F(MapDecision, EntriesThatLeaveTheFolderAreSkipped)
 {
     const std::string notFound = LowerAscii(kSite + kMapPathNotFound);
     for (const EscapeCase &c : EscapeCases()) {
-        ResetStandinFiles();
-        for (const char *file : kMapSiteFiles)
-            Files().files[kSite + file] = file;
-        for (const char *folder : kMapSiteFolders)
-            Files().directories.insert(kSite + folder);
-        std::string list = LowerAscii(c.list);
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = std::min(list.find(';', start), list.size());
-            Files().files[kSite + "Docs\\" + list.substr(start, end - start)] = "an entry";
-            start = end + 1;
-        }
+        SiteWithEveryEntry(c.list);
         Files().files[notFound] = "not found";
         Settings(c.list, "C:\\Logs\\escapes.log", kSite + kMapPathNotFound);
         std::string expected = c.expected == "nf.htm" ? notFound : kSite + c.expected;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_natives.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "java_bindings.h"
@@ -25,20 +26,6 @@
 #include "plugin_state.h"
 
 #define RUNS 3   /* the best of these runs is reported for the 10,000 and 20,000 presses */
-
-typedef void (*SaveStringProc)(JRIEnv *env, jref self, jref url, jint index);
-
-/* The procedure the plug-in registers for saveString when the Java runtime loads Simple
- * (register_Simple, as the runtime calls it). */
-static SaveStringProc RegisteredSaveString(FakeJri &jri)
-{
-    register_Simple(jri.env());
-    for (const FakeJriCall &call : jri.CallsAt(128))          /* RegisterNatives */
-        for (size_t i = 0; i < call.nativeNames.size() && i < call.nativeProcs.size(); i++)
-            if (call.nativeNames[i].rfind("saveString", 0) == 0)
-                return (SaveStringProc)call.nativeProcs[i];
-    return nullptr;
-}
 
 struct Bench {
     FakeJri       *jri;

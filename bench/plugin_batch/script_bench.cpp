@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_natives.h"
 #include "fake_browser.h"
 #include "fake_jri.h"
 #include "java_bindings.h"
@@ -26,20 +27,6 @@
 #define BOXES          1000     /* ticked boxes of one press */
 #define RUNS           5        /* turns of each bridge; the best of each counts */
 #define TODAY_VERSION  0x001D   /* minor 29: a browser of today */
-
-typedef void (*SaveStringProc)(JRIEnv *env, jref self, jref url, jint index);
-
-/* The procedure the plug-in registers for saveString when the Java runtime loads Simple
- * (register_Simple, as the runtime calls it), or null. */
-static SaveStringProc RegisteredSaveString(FakeJri &jri)
-{
-    register_Simple(jri.env());
-    for (const FakeJriCall &call : jri.CallsAt(128))          /* RegisterNatives */
-        for (size_t i = 0; i < call.nativeNames.size() && i < call.nativeProcs.size(); i++)
-            if (call.nativeNames[i].rfind("saveString", 0) == 0)
-                return (SaveStringProc)call.nativeProcs[i];
-    return nullptr;
-}
 
 /* One run's fixtures: the fake browser and Java runtime, the status embed's instance and
  * the download folder of this process. */
