@@ -222,9 +222,12 @@ TEST_F(Instance, NullInstanceAndNoMemory)
     EXPECT_TRUE(requests.empty());
 }
 
+/* Binding is about the window procedure, not about pixels: a hidden window never reaches the
+ * X server, so no mapping waits (about 2 s a window under Xvfb) and nothing of the display
+ * is left to tear down when the process ends (a run under load once hung there). */
 static HWND PlainWindow()
 {
-    return CreateWindowA("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 30, nullptr, nullptr,
+    return CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 200, 30, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
 
