@@ -1,0 +1,220 @@
+/* batch_runner.js - the batch: a list (list mode) or the Batch Download Queue (BATCH
+ * DOWNLOAD) read by the core, its entries handed to the browser's downloads one at a time
+ * into "<folder>/<local name>" under the browser's download folder.
+ *
+ * States, kept in storage.local "run" (store.js) so that a stopped background or a
+ * restarted browser goes on where it was:
+ *   idle           run is null
+ *   examining      run.current null: fetchNext() reads entries from run.next, telling each
+ *                  skipped one, until one is handed to the browser or the list ends
+ *   fetching k     run.current = { downloadId, ordinal k, entry, url, name, lastBytes,
+ *                  lastChange }: the browser downloads entry k; checkCurrent() (on every
+ *                  change the browser reports, and once a second while it runs) moves on when
+ *                  it completed, was interrupted, vanished or stalled
+ *   done           the end told (END_OF_QUEUE), the queue emptied when it was the source,
+ *                  run null again
+ * A file of an entry is stored under its final name only when the browser completed it (the
+ * browser writes to a temporary name until then); an interrupted one is cancelled, which
+ * removes its temporary file, and erased from the browser's list. */
+'use strict';
+var TICK_MS = 1000;            /* how often a running download is looked at besides events */
+var ENTRY_TEXT_LIMIT = 199;    /* characters of an entry; the core's reader refuses longer */
+
+var ticking = null;
+
+/* The address a list entry asks for: its bytes above 0x7E and below 0x21 percent-encoded,
+ * resolved against the list's own address. Returns null for anything the downloads can
+ * not fetch as a file (javascript:, data:, file:, unparsable). */
+function entryAddress(text, base) {
+  let escaped = '';
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    escaped += code < 0x21 || code > 0x7E ? '%' + code.toString(16).toUpperCase().padStart(2, '0')
+                                          : text[i];
+  }
+  try {
+    const url = new URL(escaped, base);
+    return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
+  } catch (error) {
+    return null;
+  }
+}
+
+function regexQuote(text) { return text.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&'); }
+
+/* The expression a download's absolute file name matches when it is "<folder>/<name>"
+ * under the download folder, whichever separator the system uses. */
+function storedNamePattern(name) {
+  return '[/\\\\]' + name.split('/').map(regexQuote).join('[/\\\\]') + '$';
+}
+
+/* Returns whether the browser holds a completed download whose file still exists under
+ * name (relative to its download folder). */
+async function storedFileExists(name) {
+  const found = await ext.downloads.search({ filenameRegex: storedNamePattern(name),
+                                             state: 'complete', exists: true });
+  return found.some(item => item.exists !== false);
+}
+
+/* Starts a batch over the list text bytes (a list from listUrl, or the queue when
+ * fromQueue). Tells why when it cannot start: a batch is running, the list is a web page or
+ * too new. Call inside serial(). */
+async function startBatch(bytes, listUrl, label, fromQueue) {
+  if (await getRun()) {
+    await report(fromQueue ? 'BATCH_RUNNING' : 'DOC_REFUSED', fromQueue ? [] : [listUrl]);
+    return;
+  }
+  const core = await getCore();
+  const list = core.readList(bytes);
+  if (list.refusal && list.refusal.reason === 'web-page') {
+    await report('QUEUE_IS_PAGE', [label]);
+    return;
+  }
+  if (list.refusal) {
+    await report('QUEUE_TOO_NEW', [label, list.refusal.version]);
+    return;
+  }
+  if (list.linesAfterMark > 0) await report('LIST_ENDS_AT_MARK', [label, list.linesAfterMark]);
+  const settings = await getSettings();
+  const run = { listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
+                entries: list.entries, total: list.entries.length, next: 0,
+                bytes: bytes.length, stored: {}, current: null };
+  await setRun(run);
+  await report('SELECTED', [run.total]);
+  await fetchNext(run);
+}
+
+/* Tells why entry (of kind and local name ln) is skipped and returns true, or returns false
+ * when it is to be fetched. */
+async function skipEntry(run, entry, address, ln) {
+  const tell = async (name, args) => { await report(name, args); return true; };
+  if (entry.kind === 'too-long') return tell('ENTRY_TOO_LONG', [ENTRY_TEXT_LIMIT, entry.text]);
+  if (entry.kind === 'nul') return tell('ENTRY_NUL', [entry.text]);
+  if (entry.kind === 'empty') return tell('EMPTY_ENTRY', []);
+  if (ln.verdict === 'too-long') return tell('NAME_TOO_LONG', [entry.text]);
+  if (ln.verdict === 'empty') return tell('NO_FILE_NAME', [entry.text]);
+  if (ln.verdict !== 'ok') return tell('UNSAFE_NAME', [entry.text]);
+  if (address === null) {
+    await report(await knownMessage('NOT_FETCHABLE', 'UNSAFE_NAME'), [entry.text]);
+    return true;
+  }
+  const earlier = run.stored[ln.name];
+  if (earlier !== undefined) {
+    if (earlier === entry.text) await report('LISTED_TWICE', [entry.text, ln.name]);
+    else await report('NAME_TAKEN', [ln.name, earlier, entry.text]);
+    return true;
+  }
+  if (await storedFileExists(ln.name)) return tell('EXISTS', [ln.name]);
+  return false;
+}
+
+/* Examines entries from run.next until one is handed to the browser (run saved with it as
+ * current) or the list ends (told; the queue emptied when it was the source; run cleared). */
+async function fetchNext(run) {
+  const core = await getCore();
+  while (run.next < run.entries.length) {
+    const entry = run.entries[run.next++];
+    const ordinal = run.next;
+    await showProgress(ordinal - 1, run.total);
+    const ln = entry.kind === 'url' ? core.localName(entry.text, run.folder + '/')
+                                    : { verdict: 'empty', name: '' };
+    const address = entry.kind === 'url' ? entryAddress(entry.text, run.listUrl) : null;
+    if (await skipEntry(run, entry, address, ln)) continue;
+    let downloadId;
+    try {
+      downloadId = await ext.downloads.download({ url: address, filename: ln.name,
+                                                  conflictAction: 'uniquify', saveAs: false });
+    } catch (error) {
+      await report('FAILED_OTHER', [address]);
+      continue;
+    }
+    run.current = { downloadId, ordinal, entry: entry.text, url: address, name: ln.name,
+                    lastBytes: -1, lastChange: Date.now() };
+    await setRun(run);
+    await report('DOWNLOADING', [ordinal, run.total, ln.name]);
+    startTicking();
+    return;
+  }
+  await report('END_OF_QUEUE', [run.total, run.bytes]);
+  if (run.fromQueue) await setQueue('');
+  await setRun(null);
+  await showProgress(0, 0);
+}
+
+/* The message for a download the browser interrupted, by its reason. */
+function failureMessage(error) {
+  if (/^(NETWORK_|SERVER_)/.test(error || '')) return 'FAILED_NETWORK';
+  if (/^USER_/.test(error || '')) return 'FAILED_USER';
+  if (/^FILE_/.test(error || '')) return 'NOT_STORED';
+  return 'FAILED_OTHER';
+}
+
+/* Removes a download that did not end as the entry's file: cancelled (its temporary file
+ * goes), its file removed when one was completed under another name, erased from the list. */
+async function discardDownload(id, completed) {
+  try { if (completed) await ext.downloads.removeFile(id); else await ext.downloads.cancel(id); }
+  catch (error) { /* gone already */ }
+  try { await ext.downloads.erase({ id }); } catch (error) { /* gone already */ }
+}
+
+function endsWithName(filename, name) {
+  return new RegExp(storedNamePattern(name)).test(filename || '');
+}
+
+/* Looks at the running batch's download and moves on when it has ended: completed under
+ * its own name (stored), completed under another (the browser found a file there after our
+ * look: that copy is removed, the existing file kept and told), interrupted, vanished or
+ * without a byte for run.stallSeconds (cancelled, told). Call inside serial(). */
+async function checkCurrent() {
+  const run = await getRun();
+  if (!run) { stopTicking(); return; }
+  if (!run.current) { await fetchNext(run); return; }
+  const current = run.current;
+  const [item] = await ext.downloads.search({ id: current.downloadId });
+  let failure = null;
+  if (!item) {
+    failure = 'FAILED_OTHER';
+  } else if (item.state === 'complete') {
+    if (endsWithName(item.filename, current.name)) {
+      run.stored[current.name] = current.entry;
+      run.bytes += Math.max(item.bytesReceived || 0, item.fileSize || 0);
+    } else {
+      await discardDownload(item.id, true);
+      await report('EXISTS', [current.name]);
+    }
+  } else if (item.state === 'interrupted') {
+    failure = failureMessage(item.error);
+    await discardDownload(item.id, false);
+  } else if (item.bytesReceived !== current.lastBytes) {
+    current.lastBytes = item.bytesReceived;
+    current.lastChange = Date.now();
+    await setRun(run);
+    return;
+  } else if (Date.now() - current.lastChange < run.stallSeconds * 1000) {
+    return;
+  } else {
+    failure = 'FAILED_NETWORK';
+    await discardDownload(item.id, false);
+  }
+  if (failure) await report(failure, [current.url]);
+  run.current = null;
+  await setRun(run);
+  await fetchNext(run);
+}
+
+function startTicking() {
+  if (ticking === null) ticking = setInterval(() => serial(checkCurrent), TICK_MS);
+}
+
+function stopTicking() {
+  if (ticking !== null) clearInterval(ticking);
+  ticking = null;
+}
+
+/* The running batch's download changed: look at it. */
+function onDownloadChanged(delta) {
+  serial(async () => {
+    const run = await getRun();
+    if (run && run.current && run.current.downloadId === delta.id) await checkCurrent();
+  });
+}

@@ -1,0 +1,39 @@
+/* reports.js - the status line, the activity log and the badge. Every text is the
+ * plug-in's own, composed by the core (core.message): the status line gets its copy, the
+ * log its whole text behind a time stamp stamped as "\status.txt" stamps its lines. */
+'use strict';
+
+function two(n) { return (n < 10 ? '0' : '') + n; }
+
+/* The log line's stamp for a time: month/day/year-less-1900 hour:minute:second, local time
+ * ("10/28/96 14:05:07"). Cannot fail. */
+function logStamp(date) {
+  return (date.getMonth() + 1) + '/' + two(date.getDate()) + '/' + two(date.getFullYear() - 1900) +
+    ' ' + date.getHours() + ':' + two(date.getMinutes()) + ':' + two(date.getSeconds());
+}
+
+/* Shows the message name (filled with args) on the status line and logs it. Returns the
+ * composed {status, log}. A message the core does not know throws (a fault of ours). */
+async function report(name, args) {
+  const core = await getCore();
+  const text = core.message(name, args || []);
+  await ext.storage.local.set({ status: text.status });
+  await appendLog([logStamp(new Date()) + ' ' + text.log]);
+  return text;
+}
+
+/* The first of names the core knows: a message asked of the core and not there yet falls
+ * back on the plug-in's nearest one. */
+async function knownMessage(...names) {
+  const known = (await getCore()).messageNames();
+  return names.find(name => known.includes(name)) || names[names.length - 1];
+}
+
+/* The badge: the share of the batch's entries handled, or nothing when no batch runs. */
+async function showProgress(done, total) {
+  const text = total > 0 ? Math.floor(100 * done / total) + '%' : '';
+  try {
+    await ext.action.setBadgeText({ text });
+    if (text) await ext.action.setBadgeBackgroundColor({ color: '#3060a0' });
+  } catch (error) { /* a browser without a toolbar button: nothing to show */ }
+}

@@ -1,0 +1,80 @@
+/* store.js - everything the extension keeps, in storage.local (the background can be
+ * stopped at any moment, so nothing lives only in its memory):
+ *   settings  { folder, stallSeconds }   the options page's choices
+ *   queue     binary string               the Batch Download Queue (ADD TO BATCH appends)
+ *   status    text                        the status line
+ *   run       record or null              the batch that is running (batch_runner.js)
+ *   logMeta   { first, last }             the activity log, in pages "log:N" of LOG_PAGE_LINES
+ * and serial(), which runs the background's changes one after another. */
+'use strict';
+var SETTINGS_DEFAULTS = { folder: 'download', stallSeconds: 60 };
+var LOG_PAGE_LINES = 100;      /* lines per stored page of the activity log */
+var LOG_PAGES_KEPT = 200;      /* the oldest page goes when a page past these is begun */
+
+var serialTail = Promise.resolve();
+
+/* Runs fn (which returns a promise) after every change queued before it; returns its
+ * promise. A failing fn does not stop the ones after it. */
+function serial(fn) {
+  const result = serialTail.then(fn);
+  serialTail = result.catch(() => {});
+  return result;
+}
+
+async function getSettings() {
+  const { settings } = await ext.storage.local.get('settings');
+  return Object.assign({}, SETTINGS_DEFAULTS, settings || {});
+}
+
+async function setSettings(changes) {
+  const settings = Object.assign(await getSettings(), changes);
+  await ext.storage.local.set({ settings });
+  return settings;
+}
+
+async function getQueue() {
+  const { queue } = await ext.storage.local.get('queue');
+  return typeof queue === 'string' ? queue : '';
+}
+
+function setQueue(text) { return ext.storage.local.set({ queue: text }); }
+
+async function getRun() {
+  const { run } = await ext.storage.local.get('run');
+  return run || null;
+}
+
+function setRun(run) { return ext.storage.local.set({ run }); }
+
+/* Appends lines (texts with their stamps) to the activity log. */
+async function appendLog(lines) {
+  const { logMeta } = await ext.storage.local.get('logMeta');
+  const meta = logMeta || { first: 0, last: 0 };
+  const key = 'log:' + meta.last;
+  let page = (await ext.storage.local.get(key))[key] || [];
+  const writes = {};
+  for (const line of lines) {
+    if (page.length >= LOG_PAGE_LINES) {
+      writes['log:' + meta.last] = page;
+      meta.last++;
+      page = [];
+    }
+    page.push(line);
+  }
+  writes['log:' + meta.last] = page;
+  const dropped = [];
+  while (meta.last - meta.first >= LOG_PAGES_KEPT) dropped.push('log:' + meta.first++);
+  writes.logMeta = meta;
+  await ext.storage.local.set(writes);
+  if (dropped.length) await ext.storage.local.remove(dropped);
+}
+
+/* Returns every kept line of the activity log, oldest first. */
+async function readLog() {
+  const { logMeta } = await ext.storage.local.get('logMeta');
+  if (!logMeta) return [];
+  const keys = [];
+  for (let n = logMeta.first; n <= logMeta.last; n++) keys.push('log:' + n);
+  const pages = await ext.storage.local.get(keys);
+  return keys.flatMap(key => pages[key] || []);
+}
