@@ -23,7 +23,8 @@ var ENTRY_TEXT_LIMIT = 199;    /* characters of an entry; the core's reader refu
 var ticking = null;
 
 /* The address a list entry asks for: its bytes above 0x7E and below 0x21 percent-encoded,
- * resolved against the list's own address. Returns null for anything the downloads can
+ * resolved against the list's own address (base; null for the queue, whose entries are
+ * whole addresses). Returns null for anything the downloads can
  * not fetch as a file (javascript:, data:, file:, unparsable). */
 function entryAddress(text, base) {
   let escaped = '';
@@ -33,7 +34,7 @@ function entryAddress(text, base) {
                                           : text[i];
   }
   try {
-    const url = new URL(escaped, base);
+    const url = base ? new URL(escaped, base) : new URL(escaped);
     return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
   } catch (error) {
     return null;
@@ -76,7 +77,7 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
   }
   if (list.linesAfterMark > 0) await report('LIST_ENDS_AT_MARK', [label, list.linesAfterMark]);
   const settings = await getSettings();
-  const run = { listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
+  const run = { base: fromQueue ? null : listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
                 entries: list.entries, total: list.entries.length, next: 0,
                 bytes: bytes.length, stored: {}, current: null };
   await setRun(run);
@@ -118,7 +119,7 @@ async function fetchNext(run) {
     await showProgress(ordinal - 1, run.total);
     const ln = entry.kind === 'url' ? core.localName(entry.text, run.folder + '/')
                                     : { verdict: 'empty', name: '' };
-    const address = entry.kind === 'url' ? entryAddress(entry.text, run.listUrl) : null;
+    const address = entry.kind === 'url' ? entryAddress(entry.text, run.base) : null;
     if (await skipEntry(run, entry, address, ln)) continue;
     let downloadId;
     try {

@@ -1,0 +1,155 @@
+/* browser_session.js - Debian's chromium or firefox-esr, headless, with the extension
+ * (build/extension) loaded, a profile and a download folder of the test's own, driven by
+ * puppeteer-core (no browser is downloaded: the Debian binaries run).
+ * The extension's state is read in an extension page the extension opened itself: the
+ * Batch Download Window of a small listing the test site serves ("observer"). */
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const REPO = path.resolve(__dirname, '../..');
+const EXTENSION_DIR = process.env.VELMORIN_EXTENSION_DIR ||
+  path.join(process.env.VELMORIN_BUILD_ROOT || path.join(REPO, 'build'), 'extension');
+const EXTENSION_ID = 'batch-download@velmorin.example';
+const FIREFOX_UUID = '5e1f2a3b-0c4d-4e5f-8a9b-00000000ba7c';
+const BINARIES = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
+const WAIT_LIMIT_MS = 90000;   /* a condition not met by then fails its test, named */
+
+function pause(ms) { return new Promise(resolve => setTimeout(resolve, ms)); }
+
+async function launchBrowser(kind, profile, downloads) {
+  fs.mkdirSync(profile, { recursive: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  if (kind === 'chromium') {
+    const prefs = path.join(profile, 'Default', 'Preferences');
+    if (!fs.existsSync(prefs)) {
+      fs.mkdirSync(path.dirname(prefs), { recursive: true });
+      fs.writeFileSync(prefs, JSON.stringify({
+        download: { default_directory: downloads, prompt_for_download: false, directory_upgrade: true },
+        savefile: { default_directory: downloads } }));
+    }
+    const args = ['--no-first-run', '--disable-gpu', '--disable-dev-shm-usage'];
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    return puppeteer.launch({ executablePath: BINARIES.chromium, headless: true, pipe: true,
+                              enableExtensions: [EXTENSION_DIR], userDataDir: profile, args });
+  }
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: BINARIES.firefox, headless: true, userDataDir: profile,
+    extraPrefsFirefox: {
+      'browser.download.folderList': 2, 'browser.download.dir': downloads,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'browser.download.start_downloads_in_tmp_dir': false,
+      'extensions.webextensions.uuids': JSON.stringify({ [EXTENSION_ID]: FIREFOX_UUID }),
+      // A temporarily loaded extension is removed when the browser ends: its storage is
+      // kept for the same extension loaded again, as a permanent install keeps it.
+      'extensions.webextensions.keepStorageOnUninstall': true,
+      'extensions.webextensions.keepUuidOnUninstall': true,
+    } });
+  await browser.installExtension(EXTENSION_DIR);
+  return browser;
+}
+
+/* Returns the page whose address passes test (Firefox may name an extension page
+ * "about:blank" to the driver: each page is asked for its own address). */
+async function findPage(browser, test) {
+  for (const page of await browser.pages()) {
+    let href = '';
+    try { href = await page.evaluate(() => location.href); } catch (error) { continue; }
+    if (test(href)) return page;
+  }
+  return null;
+}
+
+class Session {
+  constructor(kind, profile, downloads) {
+    this.kind = kind; this.profile = profile; this.downloads = downloads;
+  }
+
+  async start() {
+    this.browser = await launchBrowser(this.kind, this.profile, this.downloads);
+    this.observerPage = null;
+    return this;
+  }
+
+  async close() {
+    if (this.browser) await this.browser.close();
+    this.browser = null;
+  }
+
+  /* Waits until check() gives a true value and returns it; fails naming what. */
+  async waitFor(what, check) {
+    const limit = Date.now() + WAIT_LIMIT_MS;
+    let last;
+    for (;;) {
+      last = await check();
+      if (last) return last;
+      if (Date.now() > limit) throw new Error('waited in vain for ' + what);
+      await pause(100);
+    }
+  }
+
+  /* A new tab showing url (a page). */
+  async open(url) {
+    const page = await this.browser.newPage();
+    await page.goto(url, { waitUntil: 'load' });
+    return page;
+  }
+
+  /* A new tab sent to url without waiting for a page: a list becomes a download. */
+  async openDownload(url) {
+    const page = await this.browser.newPage();
+    await page.evaluate(target => { location.href = target; }, url);
+    return page;
+  }
+
+  /* The Batch Download Window the extension opened for listing, once built. */
+  async batchWindow(listing) {
+    const wanted = 'batch_window.html?listing=' + encodeURIComponent(listing);
+    const page = await this.waitFor('the Batch Download Window of ' + listing,
+      () => findPage(this.browser, href => href.endsWith(wanted)));
+    await this.waitFor('the window of ' + listing + ' built', () =>
+      page.evaluate(() => document.body.dataset.state || '').catch(() => ''));
+    return page;
+  }
+
+  /* An extension page to read the extension's storage in: the window of the site's
+   * observer listing, opened through its page /observe.html. */
+  async observer(site) {
+    if (this.observerPage && !this.observerPage.isClosed()) return this.observerPage;
+    await this.open(site.base + '/observe.html');
+    this.observerPage = await this.batchWindow(site.base + '/observe/');
+    return this.observerPage;
+  }
+
+  async storage(site) {
+    const page = await this.observer(site);
+    return page.evaluate(() => ext.storage.local.get(null));
+  }
+
+  async setStorage(site, values) {
+    const page = await this.observer(site);
+    await page.evaluate(v => ext.storage.local.set(v), values);
+  }
+
+  /* The activity log's lines, their stamps cut off. */
+  static logOf(state) {
+    const meta = state.logMeta || { first: 0, last: -1 };
+    const lines = [];
+    for (let n = meta.first; n <= meta.last; n++) lines.push(...(state['log:' + n] || []));
+    return lines.map(line => line.replace(/^\d+\/\d\d\/\d+ \d+:\d\d:\d\d /, ''));
+  }
+
+  /* Waits until the log holds every one of texts (after the log's first `from` lines),
+   * and returns the whole log. */
+  async waitForLog(site, texts, from = 0) {
+    return this.waitFor('log lines ' + JSON.stringify(texts), async () => {
+      const log = Session.logOf(await this.storage(site));
+      const recent = log.slice(from);
+      return texts.every(text => recent.includes(text)) ? log : null;
+    });
+  }
+}
+
+module.exports = { Session, EXTENSION_DIR, REPO, findPage, pause };

@@ -1,0 +1,295 @@
+/* e2e_test.js - the extension end to end in a real browser: node e2e_test.js chromium|firefox
+ * (node's own test runner; exit code 1 when a case failed). One browser with a profile and
+ * a download folder of this run's own, a site on 127.0.0.1 (site_server.js); expected
+ * texts are composed by the same core the extension runs (build/wasm), so a case checks
+ * which message was told, with which values. */
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Session, EXTENSION_DIR } = require('./browser_session');
+const { startSite } = require('./site_server');
+
+const kind = process.argv[2];
+if (kind !== 'chromium' && kind !== 'firefox') {
+  console.error('usage: node e2e_test.js chromium|firefox');
+  process.exit(2);
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'velmorin-ext-' + kind + '-'));
+const siteRoot = path.join(work, 'site');
+const downloads = path.join(work, 'downloads');
+const folder = path.join(downloads, 'download');
+let site, session, core;
+
+function put(relative, bytes) {
+  const file = path.join(siteRoot, relative);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, bytes);
+  return bytes;
+}
+
+/* A listing as a web server writes one: the embed above the links, a line per file. */
+function listing(names) {
+  return '<html><head><title>listing</title></head><body>\n' +
+    '<embed type="application/tvn" width=700 height=26></embed>\n' +
+    '<A HREF="../">[To Parent Directory]</A><br>\n' +
+    names.map(name => '<A HREF="' + name + '">' + name + '</A>  <br>\n').join('') +
+    '</BODY></html>\n';
+}
+
+function text(name, args) { return core.message(name, args).log; }
+
+function folderFiles() {
+  return fs.existsSync(folder) ? fs.readdirSync(folder).sort() : [];
+}
+
+/* Every file under dir, as paths relative to it. */
+function allFiles(dir) {
+  if (!fs.existsSync(dir)) return [];
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap(entry => entry.isDirectory()
+    ? allFiles(path.join(dir, entry.name)).map(inner => path.join(entry.name, inner))
+    : [entry.name]);
+}
+
+async function logLength() { return Session.logOf(await session.storage(site)).length; }
+
+/* Opens list (a path of the site) in list mode and waits for the end of its batch. */
+/* The end of a batch of count entries, as its log line begins whatever its byte count. */
+function endOfBatch(count) {
+  const a = text('END_OF_QUEUE', [count, 0]), b = text('END_OF_QUEUE', [count, 1]);
+  let n = 0;
+  while (n < a.length && a[n] === b[n]) n++;
+  return a.slice(0, n);
+}
+
+/* Waits until the batch of count entries told its end in the log after its first `from`
+ * lines, the batch no longer running; returns those later lines. */
+async function waitForEnd(what, count, from) {
+  return session.waitFor('the end of ' + what, async () => {
+    const state = await session.storage(site);
+    const lines = Session.logOf(state).slice(from);
+    return !state.run && lines.some(line => line.startsWith(endOfBatch(count))) ? lines : null;
+  });
+}
+
+/* Opens list (a path of the site) in list mode; returns the log lines of its batch. */
+async function runList(listPath, entryCount, from) {
+  await session.openDownload(site.base + listPath);
+  return waitForEnd(listPath, entryCount, from);
+}
+
+before(async () => {
+  const VelmorinCore = require(path.join(EXTENSION_DIR, 'velmorin_core.js'));
+  core = await VelmorinCore.load(fs.readFileSync(path.join(EXTENSION_DIR, 'velmorin_core.wasm')));
+  put('observe.html', '<html><body><embed type="application/tvn" URL="/observe/"></embed></body></html>\n');
+  put('observe/index.html', listing([]));
+  site = await startSite(siteRoot);
+  session = await new Session(kind, path.join(work, 'profile'), downloads).start();
+  await session.observer(site);
+});
+
+after(async () => {
+  if (session) await session.close();
+  if (site) await site.close();
+  if (!process.exitCode) fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('list mode: every entry stored byte for byte under its local name, the list itself nowhere', async () => {
+  const files = { 'a.bin': crypto.randomBytes(70000), 'readme.txt': Buffer.from('read me\r\n'),
+                  'c.zip': crypto.randomBytes(3000) };
+  for (const [name, bytes] of Object.entries(files)) put('files/' + name, bytes);
+  const list = Buffer.from('* Version  0.6\r\n../files/a.bin\r\n/files/readme.txt\r\n' +
+                           site.base + '/files/c.zip\r\n');
+  put('lists/sample.tvn', list);
+  const from = await logLength();
+  const log = await runList('/lists/sample.tvn', 3, from);
+  const total = list.length + Object.values(files).reduce((sum, bytes) => sum + bytes.length, 0);
+  assert.deepEqual(log, [
+    text('SELECTED', [3]),
+    text('DOWNLOADING', [1, 3, 'download/A.BIN']),
+    text('DOWNLOADING', [2, 3, 'download/README.TXT']),
+    text('DOWNLOADING', [3, 3, 'download/C.ZIP']),
+    text('END_OF_QUEUE', [3, total])]);
+  assert.deepEqual(folderFiles(), ['A.BIN', 'C.ZIP', 'README.TXT']);
+  for (const [name, bytes] of Object.entries(files))
+    assert.ok(fs.readFileSync(path.join(folder, name.toUpperCase())).equals(bytes), name + ': not the same bytes');
+  assert.deepEqual(allFiles(downloads).filter(f => !f.startsWith('download' + path.sep)), [],
+                   'nothing but the folder in the download folder (no list file)');
+});
+
+test('an existing file is never overwritten: told, whether the browser stored it or not', async () => {
+  const before = fs.readFileSync(path.join(folder, 'A.BIN'));
+  fs.writeFileSync(path.join(folder, 'OWN.BIN'), 'mine');
+  put('files/own.bin', crypto.randomBytes(5000));
+  put('lists/again.tvn', '../files/a.bin\r\n../files/own.bin\r\n');
+  const from = await logLength();
+  const log = await runList('/lists/again.tvn', 2, from);
+  assert.ok(log.includes(text('EXISTS', ['download/A.BIN'])), 'A.BIN (stored by the browser) told: ' + log.join(' | '));
+  assert.ok(log.includes(text('EXISTS', ['download/OWN.BIN'])), 'OWN.BIN (not known to the browser) told: ' + log.join(' | '));
+  assert.ok(fs.readFileSync(path.join(folder, 'A.BIN')).equals(before), 'A.BIN unchanged');
+  assert.equal(fs.readFileSync(path.join(folder, 'OWN.BIN'), 'latin1'), 'mine', 'OWN.BIN unchanged');
+  assert.deepEqual(folderFiles(), ['A.BIN', 'C.ZIP', 'OWN.BIN', 'README.TXT'], 'no second copy under another name');
+});
+
+test('a 404, a cut connection and a stalled server are told, no file under their names', async () => {
+  const settings = (await session.storage(site)).settings || {};
+  await session.setStorage(site, { settings: Object.assign({ folder: 'download' }, settings, { stallSeconds: 3 }) });
+  put('files/after.bin', crypto.randomBytes(2000));
+  const rows = [
+    { entry: '/missing/m1.bin', told: 'FAILED_NETWORK' },
+    { entry: '/cut/c1.bin', told: 'FAILED_NETWORK' },
+    { entry: '/stall/s1.bin', told: 'FAILED_NETWORK' },
+  ];
+  put('lists/failing.tvn', rows.map(row => row.entry + '\r\n').join('') + '/files/after.bin\r\n');
+  const from = await logLength();
+  const log = await runList('/lists/failing.tvn', 4, from);
+  for (const row of rows)
+    assert.ok(log.includes(text(row.told, [site.base + row.entry])), row.entry + ' not told as ' + row.told + ': ' + log.join(' | '));
+  const names = folderFiles();
+  for (const name of ['M1.BIN', 'C1.BIN', 'S1.BIN'])
+    assert.ok(!names.some(found => found.toUpperCase().startsWith(name)), name + ' left in the folder: ' + names.join(', '));
+  assert.ok(names.includes('AFTER.BIN'), 'the entry after the failures was stored');
+});
+
+test('escaping entries store nothing outside the folder; every entry stored inside or told', async () => {
+  const rows = [
+    { entry: '/any/../../evil1.txt', mayStore: true },
+    { entry: '/any/..%2F..%2Fevil2.txt', mayStore: true },
+    { entry: '/any/x%2F..%2F..%2F..%2Fevil3.txt', mayStore: true },
+    { entry: '/any/..%5C..%5Cevil4.txt', mayStore: true },
+    { entry: '/any/..\\..\\evil5.txt', mayStore: true },
+    { entry: '/any/%2E%2E', mayStore: false },
+    { entry: '/any/..', mayStore: false },
+    { entry: '/any/con', mayStore: false },
+    { entry: '/any/CON.txt', mayStore: false },
+    { entry: '/any/aux.bin', mayStore: false },
+    { entry: '/any/com1', mayStore: false },
+    { entry: '/any/lpt9.dat', mayStore: false },
+    { entry: '/any/nul\u0000.txt', mayStore: false },
+    { entry: '/any/evil6.txt%00.bin', mayStore: true },
+  ];
+  const outside = () => allFiles(downloads).filter(f => !f.startsWith('download' + path.sep)).concat(
+    allFiles(work).filter(f => /evil/i.test(f) && !f.startsWith(path.join('downloads', 'download') + path.sep) &&
+                             !f.startsWith('site' + path.sep)));
+  const before = folderFiles();
+  put('lists/escaping.tvn', Buffer.from(rows.map(row => row.entry + '\r\n').join(''), 'latin1'));
+  const from = await logLength();
+  const log = await runList('/lists/escaping.tvn', rows.length, from);
+  assert.deepEqual(outside(), [], 'files outside the folder');
+  const stored = folderFiles().filter(name => !before.includes(name));
+  for (const row of rows) {
+    const ln = core.localName(row.entry, 'download/');
+    const name = ln.verdict === 'ok' ? ln.name.slice('download/'.length) : null;
+    const isStored = name !== null && stored.includes(name);
+    let address = row.entry;
+    try { address = new URL(row.entry, site.base + '/lists/escaping.tvn').href; } catch (error) { /* as it is */ }
+    const told = log.some(line => line.includes(row.entry) || line.includes(address));
+    assert.ok(row.mayStore || !isStored, row.entry + ' stored as ' + name);
+    assert.ok(isStored || told, row.entry + ' neither stored nor told: ' + log.join(' | '));
+  }
+});
+
+async function tickAndPress(page, boxes, button) {
+  await page.evaluate((picks, caption) => {
+    const all = document.querySelectorAll('input[type=checkbox]');
+    for (const n of picks) all[n].click();
+    document.querySelector('input[type=button][value="' + caption + '"]').click();
+  }, boxes, button);
+}
+
+test('page mode: the window of a listing, ADD TO BATCH (twice), BATCH DOWNLOAD', async () => {
+  const files = { 'p1.bin': crypto.randomBytes(4000), 'p2.txt': Buffer.from('two'),
+                  'p3.bin': crypto.randomBytes(9000), 'p4.bin': crypto.randomBytes(10) };
+  for (const [name, bytes] of Object.entries(files)) put('paged/' + name, bytes);
+  put('paged/index.html', listing(Object.keys(files)));
+  put('paged.html', '<html><body><p>files</p><embed type="application/tvn" URL="/paged/"></embed></body></html>');
+  await session.setStorage(site, { queue: '' });
+  await session.open(site.base + '/paged.html');
+  const window = await session.batchWindow(site.base + '/paged/');
+  assert.equal(await window.evaluate(() => document.querySelectorAll('input[type=checkbox]').length), 4,
+               'one box per file link, none for the parent folder');
+  let from = await logLength();
+  await tickAndPress(window, [2, 0], 'ADD TO BATCH');
+  await session.waitForLog(site, [text('ADDED', [2])], from);
+  const queued = core.readList(Buffer.from((await session.storage(site)).queue, 'latin1')).entries.map(e => e.text);
+  assert.deepEqual(queued, [site.base + '/paged/p3.bin', site.base + '/paged/p1.bin'], 'the queue, in the order ticked');
+  from = await logLength();
+  await tickAndPress(window, [], 'ADD TO BATCH');
+  await session.waitForLog(site, [text('NOTHING', [])], from);
+  from = await logLength();
+  const queueBytes = Buffer.byteLength((await session.storage(site)).queue, 'latin1');
+  await tickAndPress(window, [], 'BATCH DOWNLOAD');
+  const log = await waitForEnd('the queue', 2, from);
+  assert.deepEqual(log, [
+    text('SELECTED', [2]),
+    text('DOWNLOADING', [1, 2, 'download/P3.BIN']),
+    text('DOWNLOADING', [2, 2, 'download/P1.BIN']),
+    text('END_OF_QUEUE', [2, queueBytes + 9000 + 4000])]);
+  for (const name of ['p1.bin', 'p3.bin'])
+    assert.ok(fs.readFileSync(path.join(folder, name.toUpperCase())).equals(files[name]), name);
+  assert.ok(!folderFiles().includes('P2.TXT') && !folderFiles().includes('P4.BIN'), 'unticked files not fetched');
+  assert.equal((await session.storage(site)).queue, '', 'the queue is emptied by its batch');
+});
+
+test('a listing with hostile markup runs nothing in the window', async () => {
+  const hostile = [
+    '<A HREF="x1.bin"><script>fetch("/beacon?script")</script>x1</A>',
+    '<A HREF="x2.bin" onmouseover="fetch(\'/beacon?handler\')">x2</A>',
+    '<A HREF="javascript:fetch(\'/beacon?link\')">js</A>',
+    '<A HREF="x3.bin"><img src="/beacon?img" onerror="fetch(\'/beacon?onerror\')">x3</A>',
+    '<A HREF="q&quot;><script>fetch(\'/beacon?quote\')</script>.bin">quoted</A>',
+    '<A HREF="x4.bin"><input type=button value="ADD TO BATCH" onclick="fetch(\'/beacon?button\')"></A>',
+    '<svg onload="fetch(\'/beacon?svg\')"></svg><iframe src="/beacon?iframe"></iframe>',
+  ];
+  put('hostile/index.html', '<html><body>\n<embed type="application/tvn"></embed>\n' +
+      hostile.join('\n') + '\n</BODY></html>\n');
+  put('hostile.html', '<html><body><embed type="application/tvn" URL="/hostile/"></embed></body></html>');
+  await session.open(site.base + '/hostile.html');
+  const window = await session.batchWindow(site.base + '/hostile/');
+  const found = await window.evaluate(() => {
+    const ownScripts = Array.from(document.scripts).every(s => s.src && new URL(s.src).origin === location.origin);
+    const handlers = Array.from(document.querySelectorAll('*')).flatMap(el =>
+      Array.from(el.attributes).filter(a => /^on/i.test(a.name)).map(a => el.tagName + ' ' + a.name));
+    const links = Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => !/^https?:/.test(h));
+    const active = Array.from(document.querySelectorAll('iframe,svg,img,embed,object,script:not([src])')).length;
+    for (const a of document.querySelectorAll('a')) a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+    const buttons = Array.from(document.querySelectorAll('input[type=button]')).map(b => b.value);
+    return { ownScripts, handlers, links, active, buttons };
+  });
+  assert.deepEqual(found, { ownScripts: true, handlers: [], links: [], active: 0,
+                            buttons: ['ADD TO BATCH', 'BATCH DOWNLOAD'] });
+  // A round trip through the same site after the window was built: anything the listing
+  // started would have reached the server by then.
+  await session.open(site.base + '/observe.html');
+  assert.equal(site.hits.beacon, 0, 'the listing reached the server: ' +
+               site.hits.requests.filter(r => r.startsWith('/beacon')).join(', '));
+});
+
+test('the queue survives a browser restart (same profile)', async () => {
+  const files = { 'r1.bin': crypto.randomBytes(3000), 'r2.bin': crypto.randomBytes(3001) };
+  for (const [name, bytes] of Object.entries(files)) put('kept/' + name, bytes);
+  put('kept/index.html', listing(Object.keys(files)));
+  put('kept.html', '<html><body><embed type="application/tvn" URL="/kept/"></embed></body></html>');
+  await session.setStorage(site, { queue: '' });
+  await session.open(site.base + '/kept.html');
+  let window = await session.batchWindow(site.base + '/kept/');
+  const from = await logLength();
+  await tickAndPress(window, [0, 1], 'ADD TO BATCH');
+  await session.waitForLog(site, [text('ADDED', [2])], from);
+  const queue = (await session.storage(site)).queue;
+  await session.close();
+  await session.start();
+  assert.equal((await session.storage(site)).queue, queue, 'the queue after the restart');
+  await session.open(site.base + '/kept.html');
+  window = await session.batchWindow(site.base + '/kept/');
+  const again = await logLength();
+  await tickAndPress(window, [], 'BATCH DOWNLOAD');
+  const log = await waitForEnd('the queue after the restart', 2, again);
+  assert.equal(log[0], text('SELECTED', [2]));
+  for (const [name, bytes] of Object.entries(files))
+    assert.ok(fs.readFileSync(path.join(folder, name.toUpperCase())).equals(bytes), name);
+});
