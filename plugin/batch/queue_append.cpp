@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "file_calls.h"
+#include "duplicate_test.h"
 #include "line_reader.h"
 #include "local_name.h"
 #include "plugin_state.h"
@@ -85,6 +86,19 @@ static ListEnd EndOfList(FILE *queue, int readLines)
     return end;
 }
 
+/* The visitor of ForEachQueueLine, as the core's walk calls it. */
+typedef struct QueueVisit {
+    int (*visit)(const char *line, void *context);
+    void *context;
+} QueueVisit;
+
+static int VisitQueueLine(void *context, const char *entry, const QueueLine *read)
+{
+    (void)read;
+    const QueueVisit *inner = (const QueueVisit *)context;
+    return inner->visit(entry, inner->context);
+}
+
 /* Calls visit with every entry of the queue file at path, read as the batch reads it
  * (ReadQueueEntry, binary, so only a Ctrl-Z ends the text early); header lines are no
  * entries, and lines the batch skips (an entry over LINE_BUFFER_BYTES - 1 characters, or
@@ -102,25 +116,16 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
     if (queue == NULL)
         return -1;
     char line[LINE_BUFFER_BYTES];
-    int verdict = 0;
-    int readLines = 0;
-    for (;;) {
-        QueueLine read = ReadQueueEntry(queue, line, sizeof line);
-        if (!read.gotLine) {
-            if (end != NULL)
-                *end = EndOfList(queue, readLines);
-            break;
-        }
-        readLines = 1;
-        if ((*stops = QueueLineStopsBatch(&read, line, version)) != QUEUE_RUNS)
-            break;
-        if (read.isHeader || read.tooLong || read.hasNul)
-            continue;
-        if ((verdict = visit(line, context)) != 0)
-            break;
-    }
+    QueueVisit inner = { visit, context };
+    ByteSource source = FileByteSource(queue);
+    ListScan scan = ScanComparedEntries(&source, line, sizeof line, VisitQueueLine, &inner);
+    *stops = scan.stops;
+    if (scan.stops == QUEUE_IS_TOO_NEW)
+        *version = scan.version;
+    if (scan.atEnd && end != NULL)
+        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
     fclose(queue);
-    return verdict;
+    return scan.stops == QUEUE_RUNS ? scan.visited : 0;
 }
 
 /* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added

@@ -1,8 +1,12 @@
-/* plugin_names.h - the plug-in's buffer sizes and the names of its own files. No system
- * header: the text modules that use them (line reader, local names, page text) compile on
- * any platform. */
+/* plugin_names.h - the plug-in's version, its buffer sizes and the names of its own files.
+ * No system header: the core's rules that use them (entry reader, local names, page text,
+ * messages) compile on any platform, WebAssembly included. */
 #ifndef PLUGIN_NAMES_H
 #define PLUGIN_NAMES_H
+
+/* The plug-in's version: a list whose header names a higher one is not run. */
+#define PLUGIN_VERSION           "0.6b"
+#define PLUGIN_VERSION_NUMBER    0.6   /* numeric value of PLUGIN_VERSION */
 
 /* Buffer sizes in bytes, terminating NUL included. */
 #define LINE_BUFFER_BYTES    200   /* lineBuffer: a line read from a text file, a URL */
