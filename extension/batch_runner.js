@@ -126,7 +126,9 @@ async function fetchNext(run) {
       downloadId = await ext.downloads.download({ url: address, filename: ln.name,
                                                   conflictAction: 'uniquify', saveAs: false });
     } catch (error) {
-      await report('FAILED_OTHER', [address]);
+      /* The browser refuses a name it will not store (Chromium: any ".." in it). */
+      if (/filename/i.test(String(error && error.message))) await report('UNSAFE_NAME', [entry.text]);
+      else await report('FAILED_OTHER', [address]);
       continue;
     }
     run.current = { downloadId, ordinal, entry: entry.text, url: address, name: ln.name,
@@ -162,9 +164,20 @@ function endsWithName(filename, name) {
   return new RegExp(storedNamePattern(name)).test(filename || '');
 }
 
+/* Whether filename is name made unique by the browser because a file held name already:
+ * a number in brackets before the extension, "A (1).ZIP" (Chromium) or "A(1).ZIP"
+ * (Firefox). Any other name is one the browser chose because it would not store name. */
+function isUniquified(filename, name) {
+  const dot = name.lastIndexOf('.') > name.lastIndexOf('/') ? name.lastIndexOf('.') : name.length;
+  const pattern = '[/\\\\]' + name.slice(0, dot).split('/').map(regexQuote).join('[/\\\\]') +
+                  ' ?\\(\\d+\\)' + regexQuote(name.slice(dot)) + '$';
+  return new RegExp(pattern).test(filename || '');
+}
+
 /* Looks at the running batch's download and moves on when it has ended: completed under
- * its own name (stored), completed under another (the browser found a file there after our
- * look: that copy is removed, the existing file kept and told), interrupted, vanished or
+ * its own name (stored), completed under another (that copy is removed: a name made unique
+ * means a file was there after all, kept and told as existing; any other name means the
+ * browser would not store the entry's name, told as unsafe), interrupted, vanished or
  * without a byte for run.stallSeconds (cancelled, told). Call inside serial(). */
 async function checkCurrent() {
   const run = await getRun();
@@ -181,7 +194,8 @@ async function checkCurrent() {
       run.bytes += Math.max(item.bytesReceived || 0, item.fileSize || 0);
     } else {
       await discardDownload(item.id, true);
-      await report('EXISTS', [current.name]);
+      if (isUniquified(item.filename, current.name)) await report('EXISTS', [current.name]);
+      else await report('UNSAFE_NAME', [current.entry]);
     }
   } else if (item.state === 'interrupted') {
     failure = failureMessage(item.error);

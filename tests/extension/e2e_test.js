@@ -187,7 +187,8 @@ test('escaping entries store nothing outside the folder; every entry stored insi
     const isStored = name !== null && stored.includes(name);
     let address = row.entry;
     try { address = new URL(row.entry, site.base + '/lists/escaping.tvn').href; } catch (error) { /* as it is */ }
-    const told = log.some(line => line.includes(row.entry) || line.includes(address));
+    const shown = row.entry.split('\u0000')[0];   /* a text with a NUL is shown up to it */
+    const told = log.some(line => line.includes(shown) || line.includes(address));
     assert.ok(row.mayStore || !isStored, row.entry + ' stored as ' + name);
     assert.ok(isStored || told, row.entry + ' neither stored nor told: ' + log.join(' | '));
   }
