@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # check_reproducible.sh - builds the kit of these sources a second time, in another folder,
 # and compares the two kits file by file: every kit file, velmorin-kit.zip,
-# velmorin-setup.exe, SHA256SUMS, and the debug files the builds keep beside the DLLs and
-# programs must be the same bytes. It also checks that no DLL or program of the kit
-# carries a link time, that every file of the zip carries the sources' time, and that no
-# kit or debug file names a folder of either build.
+# velmorin-setup.exe, velmorin-extension.zip, SHA256SUMS, and the debug files the builds
+# keep beside the DLLs and programs must be the same bytes. It also checks that no DLL or
+# program of the kit carries a link time, that every file of the zip carries the sources'
+# time, and that no kit or debug file names a folder of either build.
 #   scripts/check_reproducible.sh [--no-first-build] [WORK_DIR]
 # The first kit is packed from this checkout's builds (build/i686, build/x64; their kit
 # files are built first unless --no-first-build: the test suite's case, whose builds are
@@ -64,8 +64,8 @@ VELMORIN_BUILD_ROOT="$second_root" "$src/scripts/pack_kit.sh" "$work/second" >"$
 # ---- comparing -------------------------------------------------------------------------
 failures=0
 fail() { failures=$((failures + 1)); echo "DIFFERS: $*"; }
-shipped="$(cd "$work/first" && { find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe; echo SHA256SUMS; } | LC_ALL=C sort)"
-second_list="$(cd "$work/second" && { find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe; echo SHA256SUMS; } | LC_ALL=C sort)"
+shipped="$(cd "$work/first" && { find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe; echo velmorin-extension.zip; echo SHA256SUMS; } | LC_ALL=C sort)"
+second_list="$(cd "$work/second" && { find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe; echo velmorin-extension.zip; echo SHA256SUMS; } | LC_ALL=C sort)"
 [ "$shipped" = "$second_list" ] || fail "the two kits hold other files: $(diff <(echo "$shipped") <(echo "$second_list") | grep '^[<>]' | tr '\n' ' ')"
 compared=0
 for f in $shipped; do

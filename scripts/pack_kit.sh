@@ -8,6 +8,8 @@
 # makes the setup program build/velmorin-setup.exe (signed too), and lists the SHA-256 of
 # every kit file, the zip and the setup program in build/SHA256SUMS (sha256sum -c reads it);
 # a signed kit's SHA256SUMS.unsigned lists the same files as they were before signing.
+# The browser extension is packed beside them (scripts/pack_extension.sh:
+# OUT_DIR/velmorin-extension.zip, from the core's WebAssembly build) and listed there too.
 #   scripts/pack_kit.sh [OUT_DIR]     (OUT_DIR/kit, ... instead of build/)
 # The same build packed again gives the same bytes: every file of the kit and of the zip
 # carries the time of the sources' commit (SOURCE_DATE_EPOCH, when not given) and the zip
@@ -30,6 +32,7 @@ trap 'rc=$?; [ "$rc" = 0 ] || rm -f "$zip_file" "$setup_file" "$sums_file" "$sum
 cmake --install "$BUILD_ROOT/i686" --prefix "$KIT_DIR" >/dev/null
 cmake --install "$BUILD_ROOT/x64" --prefix "$KIT_DIR" --component kit >/dev/null
 cp "$REPO_ROOT/docs/INSTALL.txt" "$KIT_DIR/INSTALL.txt"
+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" "$REPO_ROOT/scripts/pack_extension.sh" "$out"
 
 expected="INSTALL.txt
 NPTORV32.dll
@@ -61,7 +64,8 @@ pack() {
   (cd "$KIT_DIR" && printf '%s\n' "$found" | TZ=UTC zip -q -X -D "$zip_file" -@)
   "$REPO_ROOT/scripts/make_installer.sh" "$KIT_DIR" "$setup_file"
   [ "$signing" = 0 ] || "$REPO_ROOT/scripts/sign.sh" "$setup_file"
-  (cd "$out" && sha256sum -- $(sed 's|^|kit/|' <<< "$found") velmorin-kit.zip velmorin-setup.exe) > "$1.tmp"
+  (cd "$out" && sha256sum -- $(sed 's|^|kit/|' <<< "$found") velmorin-kit.zip velmorin-setup.exe \
+     velmorin-extension.zip) > "$1.tmp"
   mv "$1.tmp" "$1"
 }
 

@@ -13,7 +13,7 @@ PACKAGES=(
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
   libboost-dev curl wrk wget zip unzip chromium fonts-wine
   libcli11-dev jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev libxml2-utils
-  osslsigncode openssl emscripten nlohmann-json3-dev
+  osslsigncode openssl emscripten nlohmann-json3-dev firefox-esr nodejs
 )
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -33,6 +33,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   [ "$updated" = 1 ] || $SUDO apt-get update -qq
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+fi
+# npm (the extension tests' driver comes through it): Debian's package where node came
+# without it; a node installed with its own npm keeps that one.
+if ! command -v npm >/dev/null; then
+  echo "setup: installing npm"
+  $SUDO apt-get install -y -q --no-install-recommends npm </dev/null
 fi
 
 # MinGW must not see /usr/include: it gets folders holding only a link to Boost and to

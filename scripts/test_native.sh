@@ -3,7 +3,8 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer (build/native) and runs its CTest
 # suite, two tests side by side: the table tests, and every fuzz target from its seeds with
 # a fixed seed and a fixed number of inputs (fuzz_<target>, see native/CMakeLists.txt), so
-# the same checkout always gives the same result. Counts come from CTest's JUnit XML
+# the same checkout always gives the same result; and the browser extension end to end in
+# Debian's chromium and firefox-esr (extension_*, tests/extension). Counts come from CTest's JUnit XML
 # (build/native/ctest-results.xml, read by scripts/ctest_counts.sh). Prints a table of the
 # fuzz runs and ends with "N passed, N failed".
 set -uo pipefail
@@ -12,6 +13,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 xml="$NATIVE_BUILD/ctest-results.xml"
 rm -f "$xml"   # results of an earlier run never count
 native_build || { echo "native: build failed"; echo "0 passed, 1 failed"; exit 1; }
+BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
+# The extension's tests need the driver (pinned by tests/extension/package-lock.json; no
+# browser is downloaded: Debian's run) and the extension packed from this checkout.
+(cd "$REPO_ROOT/tests/extension" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+  echo "native: npm ci failed in tests/extension: the extension tests will fail"
+{ [ -f "$BUILD_ROOT/wasm/velmorin_core.wasm" ] || "$REPO_ROOT/scripts/build_wasm.sh"; } &&
+  "$REPO_ROOT/scripts/pack_extension.sh" "$BUILD_ROOT" ||
+  echo "native: the extension could not be packed: the extension tests will fail"
 touch "$NATIVE_BUILD/ctest-started"
 
 ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml"

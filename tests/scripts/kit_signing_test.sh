@@ -88,8 +88,8 @@ expect_false "SHA256SUMS.unsigned differs from SHA256SUMS" cmp -s "$work/signed/
 expect_true "an unsigned kit has no SHA256SUMS.unsigned" test ! -e "$work/unsigned/SHA256SUMS.unsigned"
 expect_true "SHA256SUMS checks the signed files" \
   bash -c "cd '$work/signed' && sha256sum --quiet -c SHA256SUMS"
-expect_eq "SHA256SUMS lists every kit file, the zip and the setup program" \
-  "$( (cd "$work/signed" && find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe) | LC_ALL=C sort)" \
+expect_eq "SHA256SUMS lists every kit file, the zip, the setup program and the extension's zip" \
+  "$( (cd "$work/signed" && find kit -type f; echo velmorin-kit.zip; echo velmorin-setup.exe; echo velmorin-extension.zip) | LC_ALL=C sort)" \
   "$(sed 's/^[0-9a-f]\{64\}  //' "$work/signed/SHA256SUMS" | LC_ALL=C sort)"
 mkdir -p "$work/unzipped"
 unzip -q "$work/signed/velmorin-kit.zip" -d "$work/unzipped"
