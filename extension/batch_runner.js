@@ -80,7 +80,7 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
   const run = { base: fromQueue ? null : listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
                 entries: list.entries, total: list.entries.length, next: 0,
                 bytes: bytes.length, stored: {}, current: null };
-  await setRun(run);
+  await setRun(run, true);
   await report('SELECTED', [run.total]);
   await fetchNext(run);
 }
@@ -226,8 +226,10 @@ function stopTicking() {
   ticking = null;
 }
 
-/* The running batch's download changed: look at it. */
+/* The running batch's download changed state (or was erased, or its file's existence
+ * changed): look at it. Its progress is looked at by the ticks. */
 function onDownloadChanged(delta) {
+  if (!delta.state && !delta.error && !delta.exists) return;
   serial(async () => {
     const run = await getRun();
     if (run && run.current && run.current.downloadId === delta.id) await checkCurrent();

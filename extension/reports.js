@@ -17,8 +17,7 @@ function logStamp(date) {
 async function report(name, args) {
   const core = await getCore();
   const text = core.message(name, args || []);
-  await ext.storage.local.set({ status: text.status });
-  await appendLog([logStamp(new Date()) + ' ' + text.log]);
+  await appendLog([logStamp(new Date()) + ' ' + text.log], { status: text.status });
   return text;
 }
 
@@ -30,8 +29,12 @@ async function knownMessage(...names) {
 }
 
 /* The badge: the share of the batch's entries handled, or nothing when no batch runs. */
+var badgeShown = null;
+
 async function showProgress(done, total) {
   const text = total > 0 ? Math.floor(100 * done / total) + '%' : '';
+  if (text === badgeShown) return;
+  badgeShown = text;
   try {
     await ext.action.setBadgeText({ text });
     if (text) await ext.action.setBadgeBackgroundColor({ color: '#3060a0' });

@@ -39,20 +39,48 @@ async function getQueue() {
 
 function setQueue(text) { return ext.storage.local.set({ queue: text }); }
 
+/* The running batch: its small record under "run", rewritten at every step, and its
+ * entries under "runEntries", written once when it starts. Only the background writes
+ * them, so the copy it read last stays true while it lives (runLoaded). */
+var runLoaded = undefined;
+
 async function getRun() {
-  const { run } = await ext.storage.local.get('run');
-  return run || null;
+  if (runLoaded === undefined) {
+    const { run, runEntries } = await ext.storage.local.get(['run', 'runEntries']);
+    runLoaded = run ? Object.assign({}, run, { entries: runEntries || [] }) : null;
+  }
+  return runLoaded;
 }
 
-function setRun(run) { return ext.storage.local.set({ run }); }
+/* Saves run (null: no batch runs); withEntries writes its entries too (a new batch). */
+async function setRun(run, withEntries) {
+  runLoaded = run;
+  if (run === null) {
+    await ext.storage.local.set({ run: null });
+    await ext.storage.local.remove('runEntries');
+    return;
+  }
+  const record = Object.assign({}, run);
+  delete record.entries;
+  await ext.storage.local.set(withEntries ? { run: record, runEntries: run.entries } : { run: record });
+}
 
-/* Appends lines (texts with their stamps) to the activity log. */
-async function appendLog(lines) {
-  const { logMeta } = await ext.storage.local.get('logMeta');
-  const meta = logMeta || { first: 0, last: 0 };
-  const key = 'log:' + meta.last;
-  let page = (await ext.storage.local.get(key))[key] || [];
-  const writes = {};
+/* The log's page being filled and its place, as the background read or wrote them last
+ * (only the background writes the log). */
+var logLoaded = null;
+
+/* Appends lines (texts with their stamps) to the activity log; with more, the same write
+ * sets those keys too (the status line goes with its log line). */
+async function appendLog(lines, more) {
+  if (logLoaded === null) {
+    const { logMeta } = await ext.storage.local.get('logMeta');
+    const meta = logMeta || { first: 0, last: 0 };
+    const key = 'log:' + meta.last;
+    logLoaded = { meta, page: (await ext.storage.local.get(key))[key] || [] };
+  }
+  const meta = Object.assign({}, logLoaded.meta);
+  let page = logLoaded.page.slice();
+  const writes = Object.assign({}, more || {});
   for (const line of lines) {
     if (page.length >= LOG_PAGE_LINES) {
       writes['log:' + meta.last] = page;
@@ -66,6 +94,7 @@ async function appendLog(lines) {
   while (meta.last - meta.first >= LOG_PAGES_KEPT) dropped.push('log:' + meta.first++);
   writes.logMeta = meta;
   await ext.storage.local.set(writes);
+  logLoaded = { meta, page };
   if (dropped.length) await ext.storage.local.remove(dropped);
 }
 
