@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # demo.sh - the kit at work: installs what is missing, builds and packs the kit, then runs
-# each part's demo with the shipped i686 builds (hosts built i686 too). On a machine that
+# each part's demo with the shipped i686 builds (hosts built i686 too), then the browser
+# extension in headless Chromium (scripts/demo_extension.sh). On a machine that
 # cannot run 32-bit programs it says what is missing and shows the x86_64 builds instead.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -18,3 +19,5 @@ for part in filter dialog plugin; do
     "$REPO_ROOT/scripts/demo_$part.sh"
   fi
 done
+echo "==== demo: the browser extension (headless Chromium) ===="
+"$REPO_ROOT/scripts/demo_extension.sh"

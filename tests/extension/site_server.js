@@ -18,12 +18,13 @@ const CUT_SENT = 1000;
 
 function typeOf(file) {
   if (file.endsWith('.tvn')) return 'application/tvn';
-  if (file.endsWith('.html') || file.endsWith('/')) return 'text/html';
+  if (/\.html?$/.test(file)) return 'text/html';
   return 'application/octet-stream';
 }
 
-/* Starts the server over the folder root; resolves to { base, hits, close() }. */
-function startSite(root) {
+/* Starts the server over the folder root, on port (any free one unless given); resolves
+ * to { base, hits, close() }. */
+function startSite(root, port = 0) {
   const held = new Set();
   const hits = { beacon: 0, requests: [] };
   const server = http.createServer((request, answer) => {
@@ -49,7 +50,8 @@ function startSite(root) {
       const file = path.join(root, decodeURIComponent(url.pathname));
       if (!file.startsWith(root + path.sep)) { answer.writeHead(403); answer.end(); return; }
       let target = file;
-      if (fs.existsSync(target) && fs.statSync(target).isDirectory()) target = path.join(target, 'index.html');
+      if (fs.existsSync(target) && fs.statSync(target).isDirectory())
+        target = ['index.html', 'index.htm'].map(name => path.join(file, name)).find(fs.existsSync) || '';
       if (!fs.existsSync(target)) { answer.writeHead(404); answer.end('not found'); return; }
       const bytes = fs.readFileSync(target);
       answer.writeHead(200, { 'Content-Type': typeOf(target), 'Content-Length': bytes.length,
@@ -58,7 +60,7 @@ function startSite(root) {
     }
   });
   server.on('connection', socket => socket.on('close', () => held.delete(socket)));
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
+  return new Promise(resolve => server.listen(port, '127.0.0.1', () => resolve({
     base: 'http://127.0.0.1:' + server.address().port,
     hits,
     close: () => new Promise(done => {
