@@ -79,7 +79,8 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
   const settings = await getSettings();
   const run = { base: fromQueue ? null : listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
                 entries: list.entries, total: list.entries.length, next: 0,
-                bytes: bytes.length, stored: {}, current: null };
+                bytes: bytes.length, current: null };
+  await forgetStored();
   await setRun(run, true);
   await report('SELECTED', [run.total]);
   await fetchNext(run);
@@ -99,7 +100,7 @@ async function skipEntry(run, entry, address, ln) {
     await report(await knownMessage('NOT_FETCHABLE', 'UNSAFE_NAME'), [entry.text]);
     return true;
   }
-  const earlier = run.stored[ln.name];
+  const earlier = await storedEntry(ln.name);
   if (earlier !== undefined) {
     if (earlier === entry.text) await report('LISTED_TWICE', [entry.text, ln.name]);
     else await report('NAME_TAKEN', [ln.name, earlier, entry.text]);
@@ -141,6 +142,7 @@ async function fetchNext(run) {
   await report('END_OF_QUEUE', [run.total, run.bytes]);
   if (run.fromQueue) await setQueue('');
   await setRun(null);
+  await forgetStored();
   await showProgress(0, 0);
 }
 
@@ -190,7 +192,7 @@ async function checkCurrent() {
     failure = 'FAILED_OTHER';
   } else if (item.state === 'complete') {
     if (endsWithName(item.filename, current.name)) {
-      run.stored[current.name] = current.entry;
+      await noteStored(current.name, current.entry);
       run.bytes += Math.max(item.bytesReceived || 0, item.fileSize || 0);
     } else {
       await discardDownload(item.id, true);

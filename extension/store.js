@@ -3,7 +3,10 @@
  *   settings  { folder, stallSeconds }   the options page's choices
  *   queue     binary string               the Batch Download Queue (ADD TO BATCH appends)
  *   status    text                        the status line
- *   run       record or null              the batch that is running (batch_runner.js)
+ *   run       record or null              the batch that is running (batch_runner.js),
+ *   runEntries                            its entries,
+ *   stored:NAME  entry text               the files it stored, one key each (a batch of
+ *                                         a thousand files rewrites none of them)
  *   logMeta   { first, last }             the activity log, in pages "log:N" of LOG_PAGE_LINES
  * and serial(), which runs the background's changes one after another. */
 'use strict';
@@ -63,6 +66,20 @@ async function setRun(run, withEntries) {
   const record = Object.assign({}, run);
   delete record.entries;
   await ext.storage.local.set(withEntries ? { run: record, runEntries: run.entries } : { run: record });
+}
+
+/* The entry whose file the running batch stored under name, or undefined. */
+async function storedEntry(name) {
+  const key = 'stored:' + name;
+  return (await ext.storage.local.get(key))[key];
+}
+
+function noteStored(name, entry) { return ext.storage.local.set({ ['stored:' + name]: entry }); }
+
+/* Forgets every file a batch stored (at its start and its end). */
+async function forgetStored() {
+  const keys = Object.keys(await ext.storage.local.get(null)).filter(key => key.startsWith('stored:'));
+  if (keys.length) await ext.storage.local.remove(keys);
 }
 
 /* The log's page being filled and its place, as the background read or wrote them last
