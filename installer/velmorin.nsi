@@ -100,6 +100,7 @@ Var RecPluginDir
 Var RecPlugin32   ; the plug-in's key in the 32-bit view: "" none, key, or root (setup also
 Var RecPlugin64   ; created MozillaPlugins there); likewise the 64-bit view
 Var EndNote       ; what setup says once more at its end
+Var FilterChoice  ; the /FILTER= switch as given: 32, 64, none, or "" without it
 
 !insertmacro FILTER_LIST_IO ""
 !insertmacro FILTER_LIST_IO "un."
@@ -217,6 +218,7 @@ FunctionEnd
 !define __LOG_PREFIX ""
 !insertmacro LOG_FUNCTIONS ""
 !insertmacro LOG_FUNCTIONS "un."
+!include "metabase.nsh"
 
 ;--------------------------------------------------------------------------------------------
 ; Setup
@@ -308,6 +310,8 @@ Function .onInit
   ReadRegStr $RecValueCreated HKLM "${UNINST_KEY}" "FilterDllsValueCreated"
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
+  ReadRegStr $RecMetabase HKLM "${UNINST_KEY}" "MetabaseFilter"
+  ReadRegStr $RecLoadOrderAdded HKLM "${UNINST_KEY}" "MetabaseLoadOrderAdded"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
   ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
   ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"
@@ -331,6 +335,7 @@ Function .onInit
   ${EndIf}
   ClearErrors
   ${GetOptions} $Switches "/FILTER=" $0
+  StrCpy $FilterChoice $0
   ${If} ${Errors}
     ${If} ${RunningX64}
       StrCpy $0 64
@@ -399,6 +404,14 @@ Function .onInit
     StrCpy $SetLogFileGiven 0
   ${Else}
     StrCpy $SetLogFileGiven 1
+  ${EndIf}
+  ; settings for a filter that is not installed would be dropped without a word
+  ${If} $FilterChoice == none
+    IntOp $0 $SetPagesGiven | $SetNotFoundGiven
+    IntOp $0 $0 | $SetLogFileGiven
+    ${If} $0 = 1
+      !insertmacro QUIT_SETUP "/PAGES=, /NOTFOUND= and /LOGFILE= are the filter's settings, and /FILTER=NONE installs no filter: choose a build (/FILTER=32 or /FILTER=64) or leave those switches out."
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -610,6 +623,7 @@ Function RegisterWithAppcmd
   StrCpy $1 `"$AppcmdExe" set config /section:isapiFilters "/+[name='${FILTER_NAME}',path='$ListEntry',enabled='true',enableCache='false',preCondition='bitness$FilterBits']"`
   ${IfNot} ${FileExists} $AppcmdExe
     !insertmacro LOG "IIS 7+ configuration tool not found ($AppcmdExe); not run: $1"
+    Call RegisterInMetabase
     Return
   ${EndIf}
   ${If} $RecAppcmd == ${FILTER_NAME}
@@ -775,6 +789,7 @@ FunctionEnd
 
 !undef __LOG_PREFIX
 !define __LOG_PREFIX "un."
+!insertmacro METABASE_UNINSTALL
 
 ; Removes the plug-in's key in the current registry view, and MozillaPlugins too when setup
 ; created it and nothing else is left in it.
@@ -841,6 +856,10 @@ Section "un.${PRODUCT}: its files, its entries in IIS's lists and the browsers' 
     ${Else}
       !insertmacro LOG "IIS 7+ configuration tool not found ($AppcmdExe); not run: $1"
     ${EndIf}
+  ${EndIf}
+
+  ${If} $RecMetabase != ""
+    Call un.RemoveFromMetabase
   ${EndIf}
 
   ${If} $RecBits != ""
@@ -921,6 +940,8 @@ Function un.onInit
   ReadRegStr $RecValueCreated HKLM "${UNINST_KEY}" "FilterDllsValueCreated"
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
+  ReadRegStr $RecMetabase HKLM "${UNINST_KEY}" "MetabaseFilter"
+  ReadRegStr $RecLoadOrderAdded HKLM "${UNINST_KEY}" "MetabaseLoadOrderAdded"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
   ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
   ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"
