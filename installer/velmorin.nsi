@@ -101,6 +101,7 @@ Var RecPlugin32   ; the plug-in's key in the 32-bit view: "" none, key, or root 
 Var RecPlugin64   ; created MozillaPlugins there); likewise the 64-bit view
 Var EndNote       ; what setup says once more at its end
 Var FilterChoice  ; the /FILTER= switch as given: 32, 64, none, or "" without it
+Var NoIisEntry    ; 1 with /NOIISENTRY: IIS's own filter list is not setup's to change
 
 !insertmacro FILTER_LIST_IO ""
 !insertmacro FILTER_LIST_IO "un."
@@ -382,6 +383,13 @@ Function .onInit
     !insertmacro UnselectSection ${SecPlugin}
     !insertmacro UnselectSection ${SecPluginCopy}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $Switches "/NOIISENTRY" $0
+  ${If} ${Errors}
+    StrCpy $NoIisEntry 0
+  ${Else}
+    StrCpy $NoIisEntry 1
+  ${EndIf}
 
   ; the filter's three settings, written only when given
   ClearErrors
@@ -618,9 +626,16 @@ FunctionEnd
 
 ; IIS 7 and later load filters from their isapiFilters list, written with appcmd.exe. An entry
 ; an earlier setup added is replaced, so that a change of build changes its bitness.
+; With /NOIISENTRY neither appcmd.exe nor adsutil.vbs runs: a web farm node whose shared
+; configuration carries the entry already (adding it again fails, removing it would remove
+; it for every node), or a server whose administrator registers filters per site.
 Function RegisterWithAppcmd
   Call FindAppcmd
   StrCpy $1 `"$AppcmdExe" set config /section:isapiFilters "/+[name='${FILTER_NAME}',path='$ListEntry',enabled='true',enableCache='false',preCondition='bitness$FilterBits']"`
+  ${If} $NoIisEntry = 1
+    !insertmacro LOG "IIS's own filter list left as it is (/NOIISENTRY); not run: $1"
+    Return
+  ${EndIf}
   ${IfNot} ${FileExists} $AppcmdExe
     !insertmacro LOG "IIS 7+ configuration tool not found ($AppcmdExe); not run: $1"
     Call RegisterInMetabase

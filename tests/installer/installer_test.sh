@@ -516,6 +516,19 @@ expect_eq "the half-done setup is undone: uninstall exit code" 0 "$rc"
 expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
 expect_true "no kit file left" test ! -e "$C/V9/Velmorin.dll" -a ! -e "$C/V9/Uninstall.exe"
 
+case="appcmd.exe present, /NOIISENTRY (a web farm node on shared configuration)"
+rm -f "$calls"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" /NOIISENTRY '/D=C:\V8')"
+expect_eq "setup exit code" 0 "$rc"
+expect_true "appcmd.exe was not run" test ! -e "$calls"
+expect_true "the log says what was left to IIS" \
+  grep -qxF "IIS's own filter list left as it is (/NOIISENTRY); not run: \"$appcmd\" set config /section:isapiFilters \"/+[name='Velmorin',path='C:\\V8\\Velmorin.dll',enabled='true',enableCache='false',preCondition='bitness$NATIVE_BITS']\"" \
+  <(tr -d '\r' < "$C/V8/velmorin-setup.log")
+rc="$(run_uninstall 'C:\V8')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_true "uninstall leaves the shared entry alone" test ! -e "$calls"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+
 # ---- IIS 4.0-6.0: no appcmd.exe, adsutil.vbs run by cscript.exe (a stand-in) ---------------
 rm -f "$inetsrv/appcmd.exe"
 mkdir -p "$C/Inetpub/AdminScripts"
