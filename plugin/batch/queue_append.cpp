@@ -128,13 +128,32 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
     return scan.stops == QUEUE_RUNS ? scan.visited : 0;
 }
 
-/* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added
- * to the index, 1 when memory ran out (the index cannot be built). */
-static int LineEquals(const char *line, void *url)
+/* The duplicate test without an index: returns 1 when an entry of the queue file at path
+ * equals entry (QueueListsEntry: never for a queue the batch refuses), else 0, with *stops,
+ * *version and *end as ForEachQueueLine gives them; -1 when the file cannot be opened
+ * (errno as the open left it). */
+static int FindInQueueFile(const char *path, const char *entry, ListEnd *end, int *stops,
+                           double *version)
 {
-    return strcmp(line, (const char *)url) == 0;
+    *stops = QUEUE_RUNS;
+    FILE *queue = gFileCalls.openStream(path, "rb");
+    if (queue == NULL)
+        return -1;
+    char line[LINE_BUFFER_BYTES];
+    ByteSource source = FileByteSource(queue);
+    ListScan scan = {};
+    int found = QueueListsEntry(&source, entry, line, sizeof line, &scan);
+    *stops = scan.stops;
+    if (scan.stops == QUEUE_IS_TOO_NEW)
+        *version = scan.version;
+    if (scan.atEnd)
+        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
+    fclose(queue);
+    return found;
 }
 
+/* The visitor of ForEachQueueLine that builds the index: the line added, 1 when memory
+ * ran out (the index cannot be built). */
 static int AddLineToIndex(const char *line, void *context)
 {
     (void)context;
@@ -301,7 +320,7 @@ int AppendToQueue(const char *url, double *queueVersion)
         /* The slow way: no index could be built (no memory). */
         int stops = QUEUE_RUNS;
         double version = 0.0;
-        int found = ForEachQueueLine(path, LineEquals, entry, &end, &stops, &version);
+        int found = FindInQueueFile(path, entry, &end, &stops, &version);
         if (found == -1 && errno != ENOENT)
             return QUEUE_ADD_UNREADABLE;
         if (stops != QUEUE_RUNS)

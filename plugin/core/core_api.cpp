@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core_api.h"
+
 #include "byte_source.h"
 #include "duplicate_test.h"
 #include "entry_reader.h"
@@ -17,16 +19,10 @@
 #include "queue_rules.h"
 
 #if defined(__EMSCRIPTEN__)
-#define CORE_EXPORT extern "C" __attribute__((used, visibility("default")))
+#define CORE_EXPORT extern "C" __attribute__((used))
 #else
 #define CORE_EXPORT extern "C"
 #endif
-
-/* The kinds of an entry in vc_read_list's block. */
-#define ENTRY_KIND_URL       0
-#define ENTRY_KIND_EMPTY     1
-#define ENTRY_KIND_TOO_LONG  2
-#define ENTRY_KIND_NUL       3
 
 /* A block that grows as it is written: the answer of a call. On no memory it stays
  * failed, and the call answers null. */
