@@ -78,3 +78,24 @@ test('the wrapper refuses a text that is no binary string', () => {
   assert.throws(() => core.localName('http://h/\u0100.zip'), RangeError);
   assert.throws(() => core.isListed(42, 'a'), TypeError);
 });
+
+/* In a page or a worker the wrapper is a classic script: it defines globalThis.VelmorinCore
+ * and has no node Buffer to decode with. Loaded so in a context of its own, it must read
+ * every table row alike. */
+test('as a classic script without node, the wrapper reads the tables alike', async () => {
+  const vm = require('node:vm');
+  const sandbox = vm.createContext({});
+  vm.runInContext(fs.readFileSync(path.join(wasmDir, 'velmorin_core.js'), 'latin1'), sandbox);
+  assert.equal(typeof sandbox.VelmorinCore.load, 'function');
+  sandbox.wasm = Array.from(fs.readFileSync(path.join(wasmDir, 'velmorin_core.wasm')));
+  sandbox.lists = table('entries.json').rows.map((row) => Array.from(bytes(row.list)));
+  sandbox.pages = table('pages.json').rows.map((row) => [Array.from(bytes(row.listing)), row.listUrl]);
+  const got = await vm.runInContext(`VelmorinCore.load(new Uint8Array(wasm)).then((core) => JSON.stringify({
+      lists: lists.map((list) => core.readList(new Uint8Array(list))),
+      pages: pages.map(([listing, url]) => core.batchPage(new Uint8Array(listing), url)) }))`, sandbox);
+  const expected = {
+    lists: table('entries.json').rows.map((row) => core.readList(bytes(row.list))),
+    pages: table('pages.json').rows.map((row) => core.batchPage(bytes(row.listing), row.listUrl)),
+  };
+  assert.deepEqual(JSON.parse(got), JSON.parse(JSON.stringify(expected)));
+});

@@ -49,7 +49,13 @@
     return bytes;
   }
 
+  /* Each byte one character: node's Buffer decodes latin1 as exactly that, in one call;
+   * elsewhere the bytes go to String.fromCharCode in pieces (faster in browsers than a
+   * TextDecoder, whose "latin1" is windows-1252 and would change 0x80-0x9F). */
+  const NodeBuffer = typeof Buffer === 'function' && typeof Buffer.from === 'function' ? Buffer : null;
   function binaryString(bytes) {
+    if (NodeBuffer !== null)
+      return NodeBuffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString('latin1');
     let text = '';
     for (let at = 0; at < bytes.length; at += 8192)
       text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
@@ -124,11 +130,12 @@
       const version = v.getFloat64(16, true);
       const count = v.getUint32(8, true);
       const entries = [];
+      const text = binaryString(block);      /* once: each entry is a slice of it */
       let at = 24;
       for (let i = 0; i < count; i++) {
         const kind = v.getUint32(at, true);
         const length = v.getUint32(at + 4, true);
-        entries.push({ text: binaryString(block.subarray(at + 8, at + 8 + length)), kind: KINDS[kind] });
+        entries.push({ text: text.slice(at + 8, at + 8 + length), kind: KINDS[kind] });
         at += 8 + length;
       }
       return {
