@@ -51,7 +51,7 @@ static const MessageEntry sMessages[] = {
     { "CREATING_DIR", MSG_CREATING_DIR, "s" },
     { "DIR_TOO_LONG", MSG_DIR_TOO_LONG, "d" },
     { "DIR_NOT_CREATED", MSG_DIR_NOT_CREATED, "ss" },
-    { "DIR_IS_FILE", MSG_DIR_IS_FILE, "s" },
+    { "DIR_OCCUPIED", MSG_DIR_OCCUPIED, "s" },
     { "DIR_NOT_WRITABLE", MSG_DIR_NOT_WRITABLE, "s" },
     { "LISTING_NOT_REQUESTED", MSG_LISTING_NOT_REQUESTED, "s" },
 };

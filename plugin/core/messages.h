@@ -60,7 +60,7 @@
 #define MSG_CREATING_DIR   "Creating download directory: %s"
 #define MSG_DIR_TOO_LONG   "The download directory in \\brenmar.ini is longer than %d characters - using \\download\\"
 #define MSG_DIR_NOT_CREATED "The download folder %s could not be created: %s.  Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."
-#define MSG_DIR_IS_FILE     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
+#define MSG_DIR_OCCUPIED     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
 #define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
