@@ -7,6 +7,8 @@
 #include <stddef.h>
 
 #define BYTE_SOURCE_END (-1)   /* next: no byte is left */
+#define END_OF_TEXT_MARK 0x1A  /* Ctrl-Z: DOS-era editors end a text file with it; the entry
+                                  reader and a text-mode read end the text there */
 
 /* A sequence of bytes read one at a time. */
 typedef struct ByteSource {

@@ -76,6 +76,8 @@ size_t ComposeReportV(char *status, size_t statusBytes, char **whole, const char
                       va_list args)
 {
     *whole = NULL;
+    if (status == NULL || statusBytes == 0)
+        return 0;
     va_list again;
     va_copy(again, args);
     int wanted = vsnprintf(status, statusBytes, format, args);

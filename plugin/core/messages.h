@@ -89,7 +89,8 @@ typedef struct MessageArgument {
  * statusBytes - 1 characters when longer, as the status line holds it) and, when it did
  * not fit, the whole text in a block of its own size in *whole (the caller frees it; null
  * when it fit, or when no memory was left: then status is all there is). Returns the
- * length of the whole text; 0 with status empty when the format cannot be composed. */
+ * length of the whole text; 0 with status empty when the format cannot be composed, and
+ * 0 with nothing written for a null status or statusBytes 0. */
 size_t ComposeReportV(char *status, size_t statusBytes, char **whole, const char *format,
                       va_list args);
 
