@@ -48,6 +48,7 @@ MemoryCursor MemoryCursorOver(const void *bytes, size_t length, int textMode)
 
 ByteSource MemoryByteSource(MemoryCursor *cursor)
 {
-    ByteSource source = { CursorNext, CursorPutBack, CursorOffset, cursor };
+    ByteSource source = { CursorNext, CursorPutBack, CursorOffset, cursor,
+                          cursor->textMode ? NULL : cursor };
     return source;
 }
