@@ -70,20 +70,11 @@ static unsigned char *Hand(Block *block, uint32_t *length)
     return block->bytes;
 }
 
-static int EntryKind(const char *entry, const QueueLine *read)
-{
-    if (read->tooLong)
-        return ENTRY_KIND_TOO_LONG;
-    if (read->hasNul)
-        return ENTRY_KIND_NUL;
-    return entry[0] == '\0' ? ENTRY_KIND_EMPTY : ENTRY_KIND_URL;
-}
-
 static int AppendEntry(void *context, const char *entry, const QueueLine *read)
 {
     Block *entries = (Block *)context;
     uint32_t length = (uint32_t)strlen(entry);
-    AppendU32(entries, (uint32_t)EntryKind(entry, read));
+    AppendU32(entries, (uint32_t)ClassifyEntry(entry, read));
     AppendU32(entries, length);
     Append(entries, entry, length);
     return 0;
@@ -92,7 +83,7 @@ static int AppendEntry(void *context, const char *entry, const QueueLine *read)
 /* Reads the list text (length bytes) as the batch reads its queue. The block: u32 stops
  * (QUEUE_RUNS or the refusal), u32 lines after a Ctrl-Z that ended the list, u32 entry
  * count, u32 0, f64 the last header's version (the refusing one's for QUEUE_IS_TOO_NEW),
- * then each entry: u32 kind, u32 length, its bytes. A refused list has no entries. */
+ * then each entry: u32 kind (ENTRY_*, ClassifyEntry), u32 length, its bytes. A refused list has no entries. */
 CORE_EXPORT unsigned char *vc_read_list(const unsigned char *bytes, uint32_t length,
                                         uint32_t *blockLength)
 {

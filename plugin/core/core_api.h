@@ -12,12 +12,6 @@
 extern "C" {
 #endif
 
-/* The kinds of an entry in vc_read_list's block. */
-#define ENTRY_KIND_URL       0
-#define ENTRY_KIND_EMPTY     1
-#define ENTRY_KIND_TOO_LONG  2
-#define ENTRY_KIND_NUL       3
-
 unsigned char *vc_read_list(const unsigned char *bytes, uint32_t length, uint32_t *blockLength);
 int vc_local_name(const char *entry, uint32_t entryLength, const char *folder, char *output,
                   uint32_t outputBytes);

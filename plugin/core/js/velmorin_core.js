@@ -7,7 +7,7 @@
   'use strict';
 
   const REFUSALS = [null, 'web-page', 'too-new'];           /* QUEUE_RUNS, QUEUE_IS_* */
-  const KINDS = ['url', 'empty', 'too-long', 'nul'];         /* ENTRY_KIND_* */
+  const KINDS = ['url', 'empty', 'too-long', 'nul'];         /* ENTRY_* (ClassifyEntry) */
   const VERDICTS = ['ok', 'empty', 'unsafe', 'too-long'];    /* LOCAL_NAME_* */
   const ARGUMENT_BYTES = 16;                                 /* MessageArgument in wasm32 */
 
