@@ -47,7 +47,7 @@ static const MessageEntry sMessages[] = {
     { "LIST_CUT", MSG_LIST_CUT, "ss" },
     { "LIST_NOT_STORED", MSG_LIST_NOT_STORED, "sss" },
     { "STREAM_BUSY", MSG_STREAM_BUSY, "ss" },
-    { "BATCH_WAITS", MSG_BATCH_WAITS, "ss" },
+    { "BATCH_WAITS", MSG_BATCH_WAITS, "s" },
     { "CREATING_DIR", MSG_CREATING_DIR, "s" },
     { "DIR_TOO_LONG", MSG_DIR_TOO_LONG, "d" },
     { "DIR_NOT_CREATED", MSG_DIR_NOT_CREATED, "ss" },

@@ -206,3 +206,39 @@ TEST(CoreCases, Messages)
         free(block);
     }
 }
+
+/* The kinds the table gives each message are the kinds its format converts, in order: a
+ * wrong one would hand printf a number where it reads a text. */
+TEST(CoreCases, MessageKindsMatchFormats)
+{
+    for (uint32_t i = 0; i < vc_message_count(); i++) {
+        const std::string name = vc_message_name(i);
+        const std::string kinds = vc_message_kinds(name.c_str());
+        size_t count = 0;
+        const MessageEntry *table = MessageTable(&count);
+        const char *format = table[i].format;
+        std::string converted;
+        for (const char *p = format; *p != '\0'; p++) {
+            if (*p != '%')
+                continue;
+            p++;
+            if (*p == '%')
+                continue;
+            p += strspn(p, "-+ #0123456789.");
+            std::string length(p, strspn(p, "hlLqjztI6"));
+            p += length.size();
+            if (*p == 's')
+                converted += 's';
+            else if (*p == 'f')
+                converted += 'f';
+            else if (*p == 'd' && length.empty())
+                converted += 'd';
+            else if (*p == 'd' && (length == "ll" || length == "I64" || length == "l"))
+                converted += kinds.size() > converted.size() && kinds[converted.size()] == 'L' ? 'L' : 'l';
+            else
+                converted += '?';
+        }
+        EXPECT_EQ(kinds, converted) << name << ": " << format;
+        EXPECT_STREQ(table[i].name, name.c_str());
+    }
+}
