@@ -1,5 +1,6 @@
 /* page_writer.cpp - writes the Batch Download Window into a new browser window from the
- * listing copy: head, script, the listing with its checkboxes, status line and buttons. */
+ * listing copy: opens the copy and the window's stream, and has the core's page generator
+ * write the page into it; the copy is deleted once read. */
 #include "page_writer.h"
 
 #include <stdlib.h>
@@ -7,77 +8,22 @@
 
 #include "browser_calls.h"
 #include "file_calls.h"
+#include "line_reader.h"
 #include "local_name.h"
+#include "page_generator.h"
 #include "page_text.h"
 #include "reports.h"
 
-#define ESCAPE_PIECE_CHARS 40                            /* escaped and written at a time */
-#define ESCAPE_CHUNK_BYTES (ESCAPE_PIECE_CHARS * 6 + 1)  /* "&quot;" is the longest reference */
+/* The page stream of the window being written, as the generator's sink. */
+typedef struct PageStream {
+    NPP       instance;
+    NPStream *stream;
+} PageStream;
 
-/* The scratch buffers a page line is composed in, with their sizes: the caller's. */
-typedef struct LineScratch {
-    char  *line;         /* the composed page line */
-    size_t lineBytes;
-    char  *href;         /* the link target of the listing line */
-    size_t hrefBytes;
-} LineScratch;
-
-/* Writes text escaped for a quoted attribute, a piece at a time, whatever its length. */
-static void WriteEscaped(NPP instance, NPStream *page, const char *text)
+static void WriteToPage(void *context, const char *text)
 {
-    size_t length = strlen(text);
-    for (size_t at = 0; at < length; at += ESCAPE_PIECE_CHARS) {
-        char piece[ESCAPE_PIECE_CHARS + 1];
-        size_t count = length - at < ESCAPE_PIECE_CHARS ? length - at : ESCAPE_PIECE_CHARS;
-        memcpy(piece, text + at, count);
-        piece[count] = '\0';
-        char chunk[ESCAPE_CHUNK_BYTES];
-        HtmlEscape(piece, chunk, sizeof chunk);
-        WriteText(instance, page, chunk);
-    }
-}
-
-/* Writes one listing line transformed, composed in scratch->line, or in a block of its own
- * size when it is longer (a long listUrl, many escaped characters). */
-static void WriteListingLine(NPP instance, NPStream *page, const char *line,
-                             const char *listUrl, const LineScratch *scratch)
-{
-    int transformed = 0;
-    size_t needed = TransformListingLine(line, listUrl, scratch->href, scratch->hrefBytes,
-                                         scratch->line, scratch->lineBytes, &transformed);
-    if (needed < scratch->lineBytes) {
-        WriteText(instance, page, scratch->line);
-        return;
-    }
-    char *longLine = (char *)malloc(needed + 1);
-    if (longLine == NULL) {
-        WriteText(instance, page, line);      /* no memory: the line without its checkbox */
-        return;
-    }
-    TransformListingLine(line, listUrl, scratch->href, scratch->hrefBytes, longLine,
-                         needed + 1, &transformed);
-    WriteText(instance, page, longLine);
-    free(longLine);
-}
-
-/* Copies the listing into the page: lines up to and with the first "</embed>" and every
- * line holding "</BODY>" are left out, the others are transformed. The listing is read in
- * pieces of at most LINE_BUFFER_BYTES - 1 characters, each with its line feed if the line
- * fits; a link cut by a piece's end is copied unchanged. */
-static void CopyListing(NPP instance, NPStream *page, FILE *listing, const char *listUrl,
-                        const LineScratch *scratch)
-{
-    char line[LINE_BUFFER_BYTES];
-    int embedSeen = 0;
-    while (fgets(line, sizeof line, listing) != NULL) {
-        if (!embedSeen) {
-            embedSeen = strstr(line, EMBED_END_MARK) != NULL;
-            continue;
-        }
-        if (strstr(line, BODY_END_MARK) != NULL)
-            continue;
-        WriteListingLine(instance, page, line, listUrl, scratch);
-    }
+    const PageStream *page = (const PageStream *)context;
+    WriteText(page->instance, page->stream, text);
 }
 
 /* Writes the Batch Download Window for the listing copy into a new window ("_blank") and
@@ -110,19 +56,16 @@ void BuildBatchPage(NPP instance, const char *listUrl)
         gPlugin.pageBuilt = 0;
         return;
     }
-    WriteText(instance, page, PAGE_HEAD_START);
-    WriteEscaped(instance, page, base);
-    WriteText(instance, page, PAGE_HEAD_END);
-    for (size_t i = 0; pageScriptLines[i][0] != '\0'; i++)
-        WriteText(instance, page, pageScriptLines[i]);
-    WriteText(instance, page, PAGE_BODY_START);
-    const LineScratch scratch = { gPlugin.pageLine, PAGE_LINE_BYTES,
+    PageStream target = { instance, page };
+    const PageSink sink = { WriteToPage, &target };
+    WritePageHead(&sink, base);
+    const PageScratch scratch = { gPlugin.pageLine, PAGE_LINE_BYTES,
                                   gPlugin.hrefBuffer, HREF_BUFFER_BYTES };
-    CopyListing(instance, page, listing, base, &scratch);
+    ByteSource source = FileByteSource(listing);
+    WritePageListing(&sink, &source, base, &scratch);
     fclose(listing);
     gFileCalls.deleteFile(listingPath);
-    WriteText(instance, page, PAGE_STATUS_EMBED);
-    WriteText(instance, page, PAGE_BUTTONS);
+    WritePageTail(&sink);
     NPN_DestroyStream(instance, page, NPRES_DONE);
     free(base);
     gPlugin.pageBuilt = 0;

@@ -3,8 +3,7 @@
 #define PAGE_WRITER_H
 
 #include "plugin_state.h"
-
-#define MSG_NO_WINDOW        "Unable to open the Batch Download Window"
+#include "messages.h"
 
 void    BuildBatchPage(NPP instance, const char *listUrl);
 int32_t WriteText(NPP instance, NPStream *stream, const char *text);

@@ -73,65 +73,6 @@ typedef struct BatchRun {
 
 static BatchRun sRun;
 
-#define VERSION_OFFSET        10   /* the version starts at the eleventh character */
-#define VERSION_TEXT_BYTES    64   /* longest number text taken; longer ones read as 0 */
-
-/* Returns the version number of a header line: from its eleventh character, blanks
- * skipped, the longest decimal number (sign, digits, point and digits, exponent). A line
- * that ends before that place, or holds no such number there, reads as 0. Hexadecimal,
- * "inf" and "nan" are not numbers here. Cannot fail. */
-double ReadHeaderVersion(const char *line)
-{
-    if (line == NULL || strlen(line) <= VERSION_OFFSET)
-        return 0.0;
-    const char *p = line + VERSION_OFFSET;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    const char *start = p;
-    if (*p == '+' || *p == '-')
-        p++;
-    int digits = 0;
-    while (*p >= '0' && *p <= '9') { p++; digits++; }
-    if (*p == '.') {
-        p++;
-        while (*p >= '0' && *p <= '9') { p++; digits++; }
-    }
-    if (digits == 0)
-        return 0.0;
-    if (*p == 'e' || *p == 'E') {
-        const char *exponent = p + 1;
-        if (*exponent == '+' || *exponent == '-')
-            exponent++;
-        if (*exponent >= '0' && *exponent <= '9') {
-            p = exponent;
-            while (*p >= '0' && *p <= '9')
-                p++;
-        }
-    }
-    size_t length = (size_t)(p - start);
-    if (length >= VERSION_TEXT_BYTES)
-        return 0.0;
-    char number[VERSION_TEXT_BYTES];
-    memcpy(number, start, length);
-    number[length] = '\0';
-    return strtod(number, NULL);
-}
-
-int QueueLineStopsBatch(const QueueLine *read, const char *line, double *version)
-{
-    if (read->hasLessThan)
-        return QUEUE_IS_WEB_PAGE;
-    if (read->isHeader) {
-        double named = ReadHeaderVersion(line);
-        if (PLUGIN_VERSION_NUMBER < named) {
-            if (version != NULL)
-                *version = named;
-            return QUEUE_IS_TOO_NEW;
-        }
-    }
-    return QUEUE_RUNS;
-}
-
 /* The URL being fetched waits in lineBuffer from FetchNextEntry to the NPP_NewStream of
  * its stream. FetchNextEntry has read it there; this marks the batch waiting for it. */
 static void AwaitStreamOf(NPP instance)
@@ -200,35 +141,29 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
         ShowStatus(instance, missingQueueText);
         return 0;
     }
-    for (;;) {
-        QueueLine read = ReadQueueEntry(reader, line, lineBytes);
-        if (!read.gotLine)
-            break;
-        double version = 0.0;
-        int verdict = QueueLineStopsBatch(&read, line, &version);
-        if (verdict == QUEUE_IS_WEB_PAGE) {
-            /* Kept, not replaced: what to do with the file is the user's choice. */
-            ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_IS_PAGE, gPlugin.queuePath);
-            ShowStatus(instance, MSG_NO_FILES);
-            gPlugin.queueCount = 0;       /* no entries counted */
-            fclose(reader);
-            return 0;
-        }
-        if (verdict == QUEUE_IS_TOO_NEW) {
-            /* Kept: a newer plug-in runs it. */
-            gPlugin.serverVersion = version;
-            ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_TOO_NEW,
-                         gPlugin.queuePath, gPlugin.serverVersion);
-            ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
-                         gPlugin.serverVersion);
-            fclose(reader);
-            return 0;
-        }
-        if (read.isHeader)
-            gPlugin.serverVersion = ReadHeaderVersion(line);
-        else
-            gPlugin.queueCount++;         /* one more entry counted */
+    ByteSource source = FileByteSource(reader);
+    ListScan scan = ScanList(&source, line, lineBytes, NULL, NULL);
+    if (scan.headers > 0)
+        gPlugin.serverVersion = scan.version;
+    if (scan.stops == QUEUE_IS_WEB_PAGE) {
+        /* Kept, not replaced: what to do with the file is the user's choice. */
+        ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_IS_PAGE, gPlugin.queuePath);
+        ShowStatus(instance, MSG_NO_FILES);
+        gPlugin.queueCount = 0;           /* no entries counted */
+        fclose(reader);
+        return 0;
     }
+    if (scan.stops == QUEUE_IS_TOO_NEW) {
+        /* Kept: a newer plug-in runs it. */
+        gPlugin.queueCount = (int32_t)scan.entries;   /* those before its header */
+        ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_TOO_NEW,
+                     gPlugin.queuePath, gPlugin.serverVersion);
+        ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
+                     gPlugin.serverVersion);
+        fclose(reader);
+        return 0;
+    }
+    gPlugin.queueCount = (int32_t)scan.entries;   /* the entries counted */
     long unread = CountLinesAfterEndMark(reader);
     if (unread > 0)
         ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_LIST_ENDS_AT_MARK,
@@ -311,12 +246,13 @@ static void EndOfQueue(NPP instance)
  * entry with no file name (the download folder itself) is logged too. */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
-    if (read->tooLong) {
+    int kind = ClassifyEntry(entry, read);
+    if (kind == ENTRY_TOO_LONG) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_TOO_LONG,
                      LINE_BUFFER_BYTES - 1, entry);
         return 1;
     }
-    if (read->hasNul) {
+    if (kind == ENTRY_HOLDS_NUL) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_NUL, entry);
         return 1;
     }
@@ -326,7 +262,7 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NAME_TOO_LONG, entry);
         return 1;
     }
-    if (verdict == LOCAL_NAME_EMPTY && entry[0] == '\0') {
+    if (verdict == LOCAL_NAME_EMPTY && kind == ENTRY_EMPTY) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EMPTY_ENTRY);
         return 1;
     }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "file_calls.h"
+#include "duplicate_test.h"
 #include "line_reader.h"
 #include "local_name.h"
 #include "plugin_state.h"
@@ -85,6 +86,19 @@ static ListEnd EndOfList(FILE *queue, int readLines)
     return end;
 }
 
+/* The visitor of ForEachQueueLine, as the core's walk calls it. */
+typedef struct QueueVisit {
+    int (*visit)(const char *line, void *context);
+    void *context;
+} QueueVisit;
+
+static int VisitQueueLine(void *context, const char *entry, const QueueLine *read)
+{
+    (void)read;
+    const QueueVisit *inner = (const QueueVisit *)context;
+    return inner->visit(entry, inner->context);
+}
+
 /* Calls visit with every entry of the queue file at path, read as the batch reads it
  * (ReadQueueEntry, binary, so only a Ctrl-Z ends the text early); header lines are no
  * entries, and lines the batch skips (an entry over LINE_BUFFER_BYTES - 1 characters, or
@@ -102,34 +116,44 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
     if (queue == NULL)
         return -1;
     char line[LINE_BUFFER_BYTES];
-    int verdict = 0;
-    int readLines = 0;
-    for (;;) {
-        QueueLine read = ReadQueueEntry(queue, line, sizeof line);
-        if (!read.gotLine) {
-            if (end != NULL)
-                *end = EndOfList(queue, readLines);
-            break;
-        }
-        readLines = 1;
-        if ((*stops = QueueLineStopsBatch(&read, line, version)) != QUEUE_RUNS)
-            break;
-        if (read.isHeader || read.tooLong || read.hasNul)
-            continue;
-        if ((verdict = visit(line, context)) != 0)
-            break;
-    }
+    QueueVisit inner = { visit, context };
+    ByteSource source = FileByteSource(queue);
+    ListScan scan = ScanComparedEntries(&source, line, sizeof line, VisitQueueLine, &inner);
+    *stops = scan.stops;
+    if (scan.stops == QUEUE_IS_TOO_NEW)
+        *version = scan.version;
+    if (scan.atEnd && end != NULL)
+        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
     fclose(queue);
-    return verdict;
+    return scan.stops == QUEUE_RUNS ? scan.visited : 0;
 }
 
-/* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added
- * to the index, 1 when memory ran out (the index cannot be built). */
-static int LineEquals(const char *line, void *url)
+/* The duplicate test without an index: returns 1 when an entry of the queue file at path
+ * equals entry (QueueListsEntry: never for a queue the batch refuses), else 0, with *stops,
+ * *version and *end as ForEachQueueLine gives them; -1 when the file cannot be opened
+ * (errno as the open left it). */
+static int FindInQueueFile(const char *path, const char *entry, ListEnd *end, int *stops,
+                           double *version)
 {
-    return strcmp(line, (const char *)url) == 0;
+    *stops = QUEUE_RUNS;
+    FILE *queue = gFileCalls.openStream(path, "rb");
+    if (queue == NULL)
+        return -1;
+    char line[LINE_BUFFER_BYTES];
+    ByteSource source = FileByteSource(queue);
+    ListScan scan = {};
+    int found = QueueListsEntry(&source, entry, line, sizeof line, &scan);
+    *stops = scan.stops;
+    if (scan.stops == QUEUE_IS_TOO_NEW)
+        *version = scan.version;
+    if (scan.atEnd)
+        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
+    fclose(queue);
+    return found;
 }
 
+/* The visitor of ForEachQueueLine that builds the index: the line added, 1 when memory
+ * ran out (the index cannot be built). */
 static int AddLineToIndex(const char *line, void *context)
 {
     (void)context;
@@ -296,7 +320,7 @@ int AppendToQueue(const char *url, double *queueVersion)
         /* The slow way: no index could be built (no memory). */
         int stops = QUEUE_RUNS;
         double version = 0.0;
-        int found = ForEachQueueLine(path, LineEquals, entry, &end, &stops, &version);
+        int found = FindInQueueFile(path, entry, &end, &stops, &version);
         if (found == -1 && errno != ENOENT)
             return QUEUE_ADD_UNREADABLE;
         if (stops != QUEUE_RUNS)

@@ -305,7 +305,7 @@ static void OpenOutputFile(NPP instance, StreamRecord *record, int32_t kind,
     }
     if (kind != OUTPUT_DOWNLOAD)
         return;
-    if (ComposeLocalPath(gPlugin.downloadDir, upperName, record->downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
+    if (ComposeStoredPath(gPlugin.downloadDir, upperName, record->downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
         && ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, path, sizeof path) == 0)
         gPlugin.outputHandle = OpenEmptied(path);
     ReportStatus(instance, REPORT_SEND | REPORT_SHOW, MSG_DOWNLOADING, gPlugin.filesRequested,

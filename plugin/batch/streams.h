@@ -3,6 +3,7 @@
 #ifndef STREAMS_H
 #define STREAMS_H
 
+#include "messages.h"
 #include "plugin_state.h"
 
 /* What a stream's output file is (the outputKind of its record). */
@@ -10,17 +11,6 @@
 #define OUTPUT_QUEUE     1    /* the queue file, an "application/tvn" document */
 #define OUTPUT_LISTING   2    /* the listing copy of page mode */
 #define OUTPUT_DOWNLOAD  3    /* a queue entry, under DOWNLOAD_TEMP_NAME */
-
-/* Messages of a stream. */
-#define MSG_DOWNLOADING      "Downloading file #%d of %d: %s..."
-#define MSG_DOC_REFUSED      "Sorry - a batch download is running.  Not taken: %s"
-#define MSG_FAILED_USER      "%s: User Abort"
-#define MSG_FAILED_OTHER     "%s: Unknown error"
-#define MSG_NOT_STORED       "%s: could not be stored"
-#define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
-#define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
-#define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s.  Stop that transfer or close its window, then open this one again."
-#define MSG_BATCH_WAITS      "Sorry - %s is still arriving.  BATCH DOWNLOAD was not started.  Press it again once that transfer has ended."
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);

@@ -14,17 +14,12 @@
 #include "browser_calls.h"
 #include "file_calls.h"
 #include "line_reader.h"
+#include "messages.h"
 #include "plugin_hooks.h"
 #include "reports.h"
 
 #define HINT_LINE_1   "To download to a directory other than \\download,"
 #define HINT_LINE_2   "place the name of the directory in the file: \\brenmar.ini"
-#define MSG_CREATING_DIR   "Creating download directory: %s"
-#define MSG_DIR_TOO_LONG   "The download directory in \\brenmar.ini is longer than %d characters - using \\download\\"
-#define MSG_DIR_NOT_CREATED "The download folder %s could not be created: %s.  Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."
-#define MSG_DIR_IS_FILE     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
-#define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
-#define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
 /* Sends an empty line, the banner (formatted into statusText, which the first bound window
  * then shows) and another empty line to the Java console. Cannot fail. */
@@ -151,7 +146,7 @@ static void CreateDownloadDir(NPP instance)
             return;
         }
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ReportStatus(instance, channels, MSG_DIR_IS_FILE, gPlugin.downloadDir);
+        ReportStatus(instance, channels, MSG_DIR_OCCUPIED, gPlugin.downloadDir);
         return;
     }
     if (!DownloadDirWritable())

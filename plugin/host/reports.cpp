@@ -10,6 +10,7 @@
 
 #include "browser_calls.h"
 #include "file_calls.h"
+#include "messages.h"
 #include "plugin_hooks.h"
 
 /* Where the status text starts, in client pixels from the top left corner. */
@@ -137,27 +138,20 @@ void LogActivity(const char *text)
     fclose(log);
 }
 
-/* Formats the report whole, in a STATUS_TEXT_BYTES buffer when it fits, else in a block
- * of its own size (a report naming several URLs and a local path), and passes it to
- * ConsoleMessage and LogActivity whole and to ShowStatus, whose copy is cut to
- * STATUS_TEXT_BYTES - 1 characters (the one status line holds no more), as the REPORT_*
- * bits of channels say. When no memory is left for a long report, every channel gets it
- * cut as the status line does. Cannot fail. */
+/* Composes the report (ComposeReportV: the text in a STATUS_TEXT_BYTES buffer, and whole in
+ * a block of its own size when longer, a report naming several URLs and a local path),
+ * and passes it to ConsoleMessage and LogActivity whole and to ShowStatus, whose copy is
+ * cut to STATUS_TEXT_BYTES - 1 characters (the one status line holds no more), as the
+ * REPORT_* bits of channels say. When no memory is left for a long report, every channel
+ * gets it cut as the status line does. Cannot fail. */
 void ReportStatus(NPP instance, int channels, const char *format, ...)
 {
     char text[STATUS_TEXT_BYTES];
+    char *whole = NULL;
     va_list args;
     va_start(args, format);
-    int wanted = vsnprintf(text, sizeof text, format, args);
+    ComposeReportV(text, sizeof text, &whole, format, args);
     va_end(args);
-    if (wanted < 0)
-        text[0] = '\0';
-    char *whole = NULL;
-    if (wanted >= (int)sizeof text && (whole = (char *)malloc((size_t)wanted + 1)) != NULL) {
-        va_start(args, format);
-        vsnprintf(whole, (size_t)wanted + 1, format, args);
-        va_end(args);
-    }
     const char *report = whole != NULL ? whole : text;
     if (channels & REPORT_SHOW)
         ShowStatus(instance, report);

@@ -1,8 +1,12 @@
-/* plugin_names.h - the plug-in's buffer sizes and the names of its own files. No system
- * header: the text modules that use them (line reader, local names, page text) compile on
- * any platform. */
+/* plugin_names.h - the plug-in's version, its buffer sizes and the names of its own files.
+ * No system header: the core's rules that use them (entry reader, local names, page text,
+ * messages) compile on any platform, WebAssembly included. */
 #ifndef PLUGIN_NAMES_H
 #define PLUGIN_NAMES_H
+
+/* The plug-in's version: a list whose header names a higher one is not run. */
+#define PLUGIN_VERSION           "0.6b"
+#define PLUGIN_VERSION_NUMBER    0.6   /* numeric value of PLUGIN_VERSION */
 
 /* Buffer sizes in bytes, terminating NUL included. */
 #define LINE_BUFFER_BYTES    200   /* lineBuffer: a line read from a text file, a URL */
@@ -16,9 +20,8 @@
 #define NATIVE_LINE_BYTES    1000  /* a queue line compared by ADD TO BATCH, a listing line
                                       read by the page natives */
 
-/* The plug-in's own files: at the root of the current drive, and in the download folder. */
-#define SETTINGS_FILE        "\\brenmar.ini"
-#define ACTIVITY_LOG_FILE    "\\status.txt"
+/* The plug-in's own files in the download folder, and the folder it downloads to unless
+ * its settings name another (the settings and the log are the shell's, plugin_state.h). */
 #define DEFAULT_DOWNLOAD_DIR "\\download\\"
 #define QUEUE_FILE_NAME      "brenmar.txt"
 #define LISTING_FILE_NAME    "brenmar.tmp"

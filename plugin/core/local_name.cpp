@@ -134,6 +134,19 @@ int ComposeLocalPath(const char *dir, const char *name, char *output, size_t out
     return verdict;
 }
 
+/* As ComposeLocalPath, with the file name in capitals (ASCII letters raised, dir as it
+ * is): the path a download is stored under. Returns ComposeLocalPath's verdict. */
+int ComposeStoredPath(const char *dir, const char *name, char *output, size_t outputBytes)
+{
+    int verdict = ComposeLocalPath(dir, name, output, outputBytes);
+    if (verdict == LOCAL_NAME_OK || verdict == LOCAL_NAME_EMPTY) {
+        size_t dirLength = strlen(dir != NULL ? dir : "");
+        if (strlen(output) >= dirLength)
+            UpperAsciiInPlace(output + dirLength);
+    }
+    return verdict;
+}
+
 /* dir followed by the stored name of name (see ChooseFilePart). A name that is not safe (see
  * CheckFilePart; the plug-in's own files are composed by ComposeDirFilePath), or
  * a path that does not fit, gives the empty text. Cannot fail. */

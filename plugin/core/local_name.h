@@ -13,6 +13,7 @@
 #define LOCAL_NAME_TOO_LONG  3   /* the path does not fit its buffer */
 
 int  ComposeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes);
+int  ComposeStoredPath(const char *dir, const char *name, char *output, size_t outputBytes);
 void MakeLocalPath(const char *dir, const char *name, char *output, size_t outputBytes);
 int  ComposeDirFilePath(const char *dir, const char *fileName, char *output,
                         size_t outputBytes);
