@@ -17,6 +17,8 @@ int vc_local_name(const char *entry, uint32_t entryLength, const char *folder, c
                   uint32_t outputBytes);
 int vc_is_listed(const unsigned char *queue, uint32_t length, const char *entry,
                  uint32_t entryLength);
+unsigned char *vc_append_to_queue(const unsigned char *queue, uint32_t length, const char *entry,
+                                  uint32_t entryLength, uint32_t *blockLength);
 unsigned char *vc_batch_page(const unsigned char *listing, uint32_t length, const char *listUrl,
                              uint32_t *pageLength);
 uint32_t vc_message_count(void);

@@ -64,6 +64,10 @@
 #define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
+/* The extension edition: what only a browser's downloads can make happen. */
+#define MSG_STORED_AS        "%s appeared while it was fetched - stored as %s..."
+#define MSG_NOT_FETCHABLE    "%s: not a file address - skipped..."
+
 /* One message of the table: its name (the MSG_ name without MSG_), its format, and the
  * kinds of its arguments in order, one letter each: s a text, d an int, l a long,
  * f a double, L a 64-bit integer. */

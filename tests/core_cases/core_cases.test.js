@@ -41,6 +41,14 @@ test('duplicates', () => {
     assert.equal(core.isListed(bytes(row.queue), row.entry), row.listed, row.name);
 });
 
+test('appends', () => {
+  for (const row of table('appends.json').rows) {
+    const got = core.appendToQueue(bytes(row.queue), row.entry);
+    assert.deepEqual([got.verdict, got.version, Buffer.from(got.queue).toString('latin1')],
+                     [row.verdict, row.version, row.after], row.name);
+  }
+});
+
 test('pages', () => {
   const formStart = '</SCRIPT>\n<BODY>\n<FORM>\n';
   const statusEmbed = '<br><embed name="Simple"';

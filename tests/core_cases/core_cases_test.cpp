@@ -135,6 +135,32 @@ TEST(CoreCases, Duplicates)
     }
 }
 
+TEST(CoreCases, Appends)
+{
+    static const char *const verdicts[] = { "added", "listed", "refused", "queue-is-page",
+                                            "queue-too-new" };
+    const json table = Table("appends.json");
+    for (const json &row : table["rows"]) {
+        const std::string name = row["name"].get<std::string>();
+        const std::string queue = Bytes(row["queue"]);
+        const std::string entry = Bytes(row["entry"]);
+        uint32_t length = 0;
+        unsigned char *block = vc_append_to_queue((const unsigned char *)queue.data(),
+                                                  (uint32_t)queue.size(), entry.data(),
+                                                  (uint32_t)entry.size(), &length);
+        ASSERT_NE(nullptr, block) << name;
+        ASSERT_GE(length, 16u) << name;
+        uint32_t verdict = U32(block);
+        ASSERT_LT(verdict, 5u) << name;
+        EXPECT_EQ(row["verdict"].get<std::string>(), verdicts[verdict]) << name;
+        double version;
+        memcpy(&version, block + 8, sizeof version);
+        EXPECT_EQ(row["version"].get<double>(), version) << name;
+        EXPECT_EQ(Bytes(row["after"]), std::string((const char *)block + 16, length - 16)) << name;
+        free(block);
+    }
+}
+
 TEST(CoreCases, Pages)
 {
     const std::string formStart = "</SCRIPT>\n<BODY>\n<FORM>\n";

@@ -9,6 +9,7 @@
   const REFUSALS = [null, 'web-page', 'too-new'];           /* QUEUE_RUNS, QUEUE_IS_* */
   const KINDS = ['url', 'empty', 'too-long', 'nul'];         /* ENTRY_* (ClassifyEntry) */
   const VERDICTS = ['ok', 'empty', 'unsafe', 'too-long'];    /* LOCAL_NAME_* */
+  const APPENDS = ['added', 'listed', 'refused', 'queue-is-page', 'queue-too-new'];   /* APPEND_* */
   const ARGUMENT_BYTES = 16;                                 /* MessageArgument in wasm32 */
 
   /* Stub imports: the core reaches for nothing outside its arguments; whatever the C
@@ -164,6 +165,23 @@
         x.vc_is_listed(hold(queue), queue.length, hold(entry), entry.length) !== 0);
     }
 
+    /* ADD TO BATCH onto the queue text: the new text, or why nothing was appended. */
+    function appendToQueue(queueBytes, entryText) {
+      const queue = toBytes(queueBytes, 'the queue');
+      const entry = binaryBytes(entryText, 'the entry');
+      const block = withScratch((alloc, hold) => {
+        const lengthAt = alloc(4);
+        return takeBlock(x.vc_append_to_queue(hold(queue), queue.length, hold(entry), entry.length,
+                                              lengthAt), lengthAt, 'appendToQueue');
+      });
+      const v = new DataView(block.buffer, block.byteOffset, block.byteLength);
+      return {
+        verdict: APPENDS[v.getUint32(0, true)],
+        version: v.getFloat64(8, true),
+        queue: block.slice(16),
+      };
+    }
+
     function batchPage(listingBytes, listUrl) {
       const listing = toBytes(listingBytes, 'the listing');
       const url = binaryBytes(listUrl === undefined ? '' : listUrl, 'the list URL');
@@ -228,6 +246,7 @@
       readList: readList,
       localName: localName,
       isListed: isListed,
+      appendToQueue: appendToQueue,
       batchPage: batchPage,
       message: message,
       messageNames: () => names.slice(),
