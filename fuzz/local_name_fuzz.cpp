@@ -1,5 +1,5 @@
-/* local_name_fuzz.cpp - the local name maker (ComposeLocalPath, MakeLocalPath,
- * ComposeDirFilePath) for any queue entry and download folder.
+/* local_name_fuzz.cpp - the core's local name maker (ComposeLocalPath, ComposeStoredPath,
+ * MakeLocalPath, ComposeDirFilePath) for any queue entry and download folder.
  * Input: one control byte, then the download folder and the entry, NUL-separated. The
  * folder is made as the plug-in makes it from "\brenmar.ini" (ending in "\", at most
  * DOWNLOAD_DIR_BYTES - 1 characters; the default when empty). The control byte chooses the
@@ -13,7 +13,9 @@
  * blanks dropped, passes these rules and holds no "\\"; else the last component of the
  * entry's path (before "?" or "#"), its trailing dots and blanks dropped; "%XX" is kept;
  * a name that passes these rules is never refused unless the path does not fit; every
- * path fits its buffer (MAX_PATH at most); a refused path is the empty text. */
+ * path fits its buffer (MAX_PATH at most); a refused path is the empty text. The stored
+ * path (ComposeStoredPath) has the same verdict, the same folder and the same name with
+ * only its ASCII letters a-z raised. */
 #include "fuzz_support.h"
 
 #include <string.h>
@@ -105,6 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::unique_ptr<char[]> made(new char[outputBytes]);
     MakeLocalPath(dir.c_str(), entry.c_str(), made.get(), outputBytes);
     PROMISE(path == made.get(), "MakeLocalPath gives the path ComposeLocalPath gives");
+
+    /* The stored path: the same, its name in capitals. */
+    std::unique_ptr<char[]> stored(new char[outputBytes]);
+    PROMISE(ComposeStoredPath(dir.c_str(), entry.c_str(), stored.get(), outputBytes) == verdict,
+            "the stored path has the local path's verdict");
+    std::string raised = path;
+    for (size_t i = (verdict == LOCAL_NAME_OK ? dir.size() : raised.size()); i < raised.size(); i++)
+        if (raised[i] >= 'a' && raised[i] <= 'z')
+            raised[i] = (char)(raised[i] - 'a' + 'A');
+    PROMISE(raised == stored.get(), "the stored path is the local path, its name in capitals");
 
     if (verdict == LOCAL_NAME_OK) {
         PROMISE(path.compare(0, dir.size(), dir) == 0, "the path starts with the download folder");

@@ -1,4 +1,6 @@
-/* queue_line_fuzz.cpp - the queue line reader (ReadQueueLine) over a list of any bytes.
+/* queue_line_fuzz.cpp - the core's entry reader over a list of any bytes: through the
+ * plug-in's file source (ReadQueueLine, ReadQueueEntry) and the core's memory cursor
+ * (ReadSourceLine, ReadSourceEntry, ScanList), which must read alike.
  * Input: one control byte, then the file's bytes. The control byte chooses the caller's
  * buffer: bit 7 set, LINE_BUFFER_BYTES (the queue's lineBuffer); else its low six bits, 0
  * to 63 bytes. The buffer is allocated to exactly that size.
@@ -13,15 +15,20 @@
  * The entry reader (ReadQueueEntry) returns each line's entry without the blanks and tabs
  * around it, too long only when that entry is longer than the buffer, a header exactly
  * when the line's first character is "*"; after the end, CountLinesAfterEndMark counts
- * the lines after the first Ctrl-Z that hold anything but blanks, tabs and Ctrl-Z. */
+ * the lines after the first Ctrl-Z that hold anything but blanks, tabs and Ctrl-Z.
+ * Over the memory cursor every line and entry reads as over the file, and the walk over
+ * the list (ScanList) counts as many entries as the entry reader gives non-header lines,
+ * or stops at the first line holding "<". */
 #include "fuzz_support.h"
 
 #include <string.h>
 
 #include <memory>
 
+#include "byte_source.h"
 #include "line_reader.h"
 #include "plugin_names.h"
+#include "queue_rules.h"
 
 namespace {
 
@@ -150,6 +157,58 @@ void CheckEntryReader(const std::string &file, const std::vector<Entry> &entries
     fclose(stream);
 }
 
+/* The same list over the core's memory cursor: lines, then entries, as over the file;
+ * then the walk over the list. */
+void CheckMemorySource(const std::string &file, const std::vector<Read> &lines, size_t bufferBytes)
+{
+    if (bufferBytes < 2)
+        return;
+    std::unique_ptr<char[]> buffer(new char[bufferBytes]);
+    MemoryCursor cursor = MemoryCursorOver(file.data(), file.size(), 0);
+    ByteSource source = MemoryByteSource(&cursor);
+    size_t i = 0;
+    for (;; i++) {
+        QueueLine line = ReadSourceLine(&source, buffer.get(), bufferBytes);
+        if (!line.gotLine || i >= lines.size())
+            break;
+        PROMISE(lines[i].text == buffer.get() && lines[i].line.tooLong == line.tooLong &&
+                    lines[i].line.hasNul == line.hasNul && lines[i].line.hasLessThan == line.hasLessThan,
+                "a line reads the same from memory as from the file");
+    }
+    PROMISE(i == lines.size(), "memory and file give as many lines");
+
+    std::string copy = file;
+    FILE *stream = fmemopen(copy.empty() ? nullptr : &copy[0], copy.size(), "rb");
+    if (stream == nullptr)
+        return;
+    cursor = MemoryCursorOver(file.data(), file.size(), 0);
+    std::unique_ptr<char[]> fromFile(new char[bufferBytes]);
+    long entries = 0;
+    bool lessThan = false;
+    for (;;) {
+        QueueLine a = ReadQueueEntry(stream, fromFile.get(), bufferBytes);
+        QueueLine b = ReadSourceEntry(&source, buffer.get(), bufferBytes);
+        PROMISE(a.gotLine == b.gotLine && a.tooLong == b.tooLong && a.hasNul == b.hasNul &&
+                    a.isHeader == b.isHeader && strcmp(fromFile.get(), buffer.get()) == 0,
+                "an entry reads the same from memory as from the file");
+        if (!a.gotLine || !b.gotLine)
+            break;
+        lessThan = lessThan || a.hasLessThan;
+        if (!lessThan && !(a.isHeader && !a.hasLessThan))
+            entries++;
+    }
+    PROMISE(CountLinesAfterEndMark(stream) == CountSourceLinesAfterMark(&source),
+            "the lines after a Ctrl-Z count the same from memory as from the file");
+    fclose(stream);
+
+    cursor = MemoryCursorOver(file.data(), file.size(), 0);
+    ListScan scan = ScanList(&source, buffer.get(), bufferBytes, nullptr, nullptr);
+    PROMISE((scan.stops == QUEUE_IS_WEB_PAGE) == lessThan || scan.stops == QUEUE_IS_TOO_NEW,
+            "the walk stops at a line holding \"<\"");
+    if (scan.stops == QUEUE_RUNS)
+        PROMISE(scan.entries == entries, "the walk counts every entry line, no header");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -206,5 +265,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     PROMISE(second.size() == first.size(), "after a rewind the entries read the same");
     CheckEntryReader(file, entries, bufferBytes);
+    CheckMemorySource(file, first, bufferBytes);
     return 0;
 }

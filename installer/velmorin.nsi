@@ -100,6 +100,8 @@ Var RecPluginDir
 Var RecPlugin32   ; the plug-in's key in the 32-bit view: "" none, key, or root (setup also
 Var RecPlugin64   ; created MozillaPlugins there); likewise the 64-bit view
 Var EndNote       ; what setup says once more at its end
+Var FilterChoice  ; the /FILTER= switch as given: 32, 64, none, or "" without it
+Var NoIisEntry    ; 1 with /NOIISENTRY: IIS's own filter list is not setup's to change
 
 !insertmacro FILTER_LIST_IO ""
 !insertmacro FILTER_LIST_IO "un."
@@ -217,6 +219,7 @@ FunctionEnd
 !define __LOG_PREFIX ""
 !insertmacro LOG_FUNCTIONS ""
 !insertmacro LOG_FUNCTIONS "un."
+!include "metabase.nsh"
 
 ;--------------------------------------------------------------------------------------------
 ; Setup
@@ -308,6 +311,8 @@ Function .onInit
   ReadRegStr $RecValueCreated HKLM "${UNINST_KEY}" "FilterDllsValueCreated"
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
+  ReadRegStr $RecMetabase HKLM "${UNINST_KEY}" "MetabaseFilter"
+  ReadRegStr $RecLoadOrderAdded HKLM "${UNINST_KEY}" "MetabaseLoadOrderAdded"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
   ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
   ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"
@@ -331,6 +336,7 @@ Function .onInit
   ${EndIf}
   ClearErrors
   ${GetOptions} $Switches "/FILTER=" $0
+  StrCpy $FilterChoice $0
   ${If} ${Errors}
     ${If} ${RunningX64}
       StrCpy $0 64
@@ -377,6 +383,13 @@ Function .onInit
     !insertmacro UnselectSection ${SecPlugin}
     !insertmacro UnselectSection ${SecPluginCopy}
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $Switches "/NOIISENTRY" $0
+  ${If} ${Errors}
+    StrCpy $NoIisEntry 0
+  ${Else}
+    StrCpy $NoIisEntry 1
+  ${EndIf}
 
   ; the filter's three settings, written only when given
   ClearErrors
@@ -399,6 +412,14 @@ Function .onInit
     StrCpy $SetLogFileGiven 0
   ${Else}
     StrCpy $SetLogFileGiven 1
+  ${EndIf}
+  ; settings for a filter that is not installed would be dropped without a word
+  ${If} $FilterChoice == none
+    IntOp $0 $SetPagesGiven | $SetNotFoundGiven
+    IntOp $0 $0 | $SetLogFileGiven
+    ${If} $0 = 1
+      !insertmacro QUIT_SETUP "/PAGES=, /NOTFOUND= and /LOGFILE= are the filter's settings, and /FILTER=NONE installs no filter: choose a build (/FILTER=32 or /FILTER=64) or leave those switches out."
+    ${EndIf}
   ${EndIf}
 FunctionEnd
 
@@ -605,11 +626,19 @@ FunctionEnd
 
 ; IIS 7 and later load filters from their isapiFilters list, written with appcmd.exe. An entry
 ; an earlier setup added is replaced, so that a change of build changes its bitness.
+; With /NOIISENTRY neither appcmd.exe nor adsutil.vbs runs: a web farm node whose shared
+; configuration carries the entry already (adding it again fails, removing it would remove
+; it for every node), or a server whose administrator registers filters per site.
 Function RegisterWithAppcmd
   Call FindAppcmd
   StrCpy $1 `"$AppcmdExe" set config /section:isapiFilters "/+[name='${FILTER_NAME}',path='$ListEntry',enabled='true',enableCache='false',preCondition='bitness$FilterBits']"`
+  ${If} $NoIisEntry = 1
+    !insertmacro LOG "IIS's own filter list left as it is (/NOIISENTRY); not run: $1"
+    Return
+  ${EndIf}
   ${IfNot} ${FileExists} $AppcmdExe
     !insertmacro LOG "IIS 7+ configuration tool not found ($AppcmdExe); not run: $1"
+    Call RegisterInMetabase
     Return
   ${EndIf}
   ${If} $RecAppcmd == ${FILTER_NAME}
@@ -775,6 +804,7 @@ FunctionEnd
 
 !undef __LOG_PREFIX
 !define __LOG_PREFIX "un."
+!insertmacro METABASE_UNINSTALL
 
 ; Removes the plug-in's key in the current registry view, and MozillaPlugins too when setup
 ; created it and nothing else is left in it.
@@ -841,6 +871,10 @@ Section "un.${PRODUCT}: its files, its entries in IIS's lists and the browsers' 
     ${Else}
       !insertmacro LOG "IIS 7+ configuration tool not found ($AppcmdExe); not run: $1"
     ${EndIf}
+  ${EndIf}
+
+  ${If} $RecMetabase != ""
+    Call un.RemoveFromMetabase
   ${EndIf}
 
   ${If} $RecBits != ""
@@ -921,6 +955,8 @@ Function un.onInit
   ReadRegStr $RecValueCreated HKLM "${UNINST_KEY}" "FilterDllsValueCreated"
   ReadRegStr $RecKeyCreated HKLM "${UNINST_KEY}" "FilterDllsKeyCreated"
   ReadRegStr $RecAppcmd HKLM "${UNINST_KEY}" "IsapiFiltersEntry"
+  ReadRegStr $RecMetabase HKLM "${UNINST_KEY}" "MetabaseFilter"
+  ReadRegStr $RecLoadOrderAdded HKLM "${UNINST_KEY}" "MetabaseLoadOrderAdded"
   ReadRegStr $RecPluginDir HKLM "${UNINST_KEY}" "PluginDir"
   ReadRegStr $RecPlugin32 HKLM "${UNINST_KEY}" "MozillaPlugins32"
   ReadRegStr $RecPlugin64 HKLM "${UNINST_KEY}" "MozillaPlugins64"

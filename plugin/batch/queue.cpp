@@ -246,12 +246,13 @@ static void EndOfQueue(NPP instance)
  * entry with no file name (the download folder itself) is logged too. */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
-    if (read->tooLong) {
+    int kind = ClassifyEntry(entry, read);
+    if (kind == ENTRY_TOO_LONG) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_TOO_LONG,
                      LINE_BUFFER_BYTES - 1, entry);
         return 1;
     }
-    if (read->hasNul) {
+    if (kind == ENTRY_HOLDS_NUL) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_NUL, entry);
         return 1;
     }
@@ -261,7 +262,7 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NAME_TOO_LONG, entry);
         return 1;
     }
-    if (verdict == LOCAL_NAME_EMPTY && entry[0] == '\0') {
+    if (verdict == LOCAL_NAME_EMPTY && kind == ENTRY_EMPTY) {
         ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EMPTY_ENTRY);
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "local_name.h"
 #include "plugin_state.h"
 #include "queue.h"
+#include "queue_append_rules.h"
 #include "url_set.h"
 
 /* What tells one state of a file at a path from another without opening or reading it:
@@ -45,45 +46,19 @@ typedef struct QueueIndex {
 
 static QueueIndex sIndex;
 
-/* Returns 1 when url can stand as one entry of the queue: it is not empty, fits a queue
- * line, holds no "<" (which marks the whole queue as an HTML page) and no control
- * character (a line break would split it, a Ctrl-Z would end the list), and does not
- * begin with "*" (a header line). */
-static int IsQueueableUrl(const char *url)
-{
-    if (url[0] == '\0' || strlen(url) > LINE_BUFFER_BYTES - 1 || url[0] == '*')
-        return 0;
-    for (const char *p = url; *p != '\0'; p++)
-        if (*p == '<' || (unsigned char)*p < 0x20 || *p == 0x7F)
-            return 0;
-    return 1;
-}
-
-/* Where the list of a queue file ends, as the batch reads it. */
-typedef struct ListEnd {
-    int  endsLine;     /* the list holds no line, or its last line has its line break */
-    long endMarkAt;    /* offset of the Ctrl-Z that ends it, -1 when the file just ends */
-} ListEnd;
-
-/* Called with queue at the end of its list (ReadQueueLine found no more lines) and
- * whether any line was read: where and how the list ends. A file that cannot be looked at
- * counts as ending without its line break (one more break is harmless, a missing one
- * would join two entries). Cannot fail. */
+/* Called with queue at the end of its list (the walk found no more lines) and whether
+ * any line was read: where and how the list ends (DescribeListEnd). A byte that cannot be
+ * read counts as none. Cannot fail. */
 static ListEnd EndOfList(FILE *queue, int readLines)
 {
-    ListEnd end = { !readLines, -1 };
     long at = ftell(queue);
     if (at < 0)
-        return end;
-    if (getc(queue) == END_OF_TEXT_MARK)
-        end.endMarkAt = at;
-    if (readLines) {
-        int last = EOF;
-        if (at > 0 && fseek(queue, at - 1, SEEK_SET) == 0)
-            last = getc(queue);
-        end.endsLine = last == '\n' || last == '\r';
-    }
-    return end;
+        return DescribeListEnd(readLines, -1, -1);
+    long markAt = getc(queue) == END_OF_TEXT_MARK ? at : -1;
+    int last = -1;
+    if (at > 0 && fseek(queue, at - 1, SEEK_SET) == 0)
+        last = getc(queue);
+    return DescribeListEnd(readLines, markAt, last == EOF ? -1 : last);
 }
 
 /* The visitor of ForEachQueueLine, as the core's walk calls it. */
@@ -128,13 +103,32 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
     return scan.stops == QUEUE_RUNS ? scan.visited : 0;
 }
 
-/* Visitors of ForEachQueueLine: 1 when the line equals the URL (context); the line added
- * to the index, 1 when memory ran out (the index cannot be built). */
-static int LineEquals(const char *line, void *url)
+/* The duplicate test without an index: returns 1 when an entry of the queue file at path
+ * equals entry (QueueListsEntry: never for a queue the batch refuses), else 0, with *stops,
+ * *version and *end as ForEachQueueLine gives them; -1 when the file cannot be opened
+ * (errno as the open left it). */
+static int FindInQueueFile(const char *path, const char *entry, ListEnd *end, int *stops,
+                           double *version)
 {
-    return strcmp(line, (const char *)url) == 0;
+    *stops = QUEUE_RUNS;
+    FILE *queue = gFileCalls.openStream(path, "rb");
+    if (queue == NULL)
+        return -1;
+    char line[LINE_BUFFER_BYTES];
+    ByteSource source = FileByteSource(queue);
+    ListScan scan = {};
+    int found = QueueListsEntry(&source, entry, line, sizeof line, &scan);
+    *stops = scan.stops;
+    if (scan.stops == QUEUE_IS_TOO_NEW)
+        *version = scan.version;
+    if (scan.atEnd)
+        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
+    fclose(queue);
+    return found;
 }
 
+/* The visitor of ForEachQueueLine that builds the index: the line added, 1 when memory
+ * ran out (the index cannot be built). */
 static int AddLineToIndex(const char *line, void *context)
 {
     (void)context;
@@ -227,24 +221,24 @@ static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
     return stops == QUEUE_IS_WEB_PAGE ? QUEUE_ADD_QUEUE_IS_PAGE : QUEUE_ADD_QUEUE_TOO_NEW;
 }
 
-/* Appends url and CR LF (as a text-mode write stores a line feed), with a line break
- * first when lineBreakFirst, to the queue file at path, created when missing. When
- * endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
+/* Appends url after the end of the list of the queue file at path (ComposeQueueAppend:
+ * a line break first unless end.endsLine), the file created when missing. When
+ * end.endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
  * and with it what stood after it, which no batch reads; an entry behind it would never
  * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
-static int AppendLine(const char *path, const char *url, int lineBreakFirst, long endMarkAt)
+static int AppendLine(const char *path, const char *url, ListEnd end)
 {
     char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
-    int length = snprintf(entry, sizeof entry, "%s%s\r\n", lineBreakFirst ? "\r\n" : "", url);
-    if (length <= 0 || (size_t)length >= sizeof entry)
+    size_t length = ComposeQueueAppend(url, end, entry, sizeof entry);
+    if (length == 0)
         return 0;
     int file = gFileCalls.openHandle(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
                                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
     if (file < 0)
         return 0;
-    int ok = endMarkAt < 0 || gFileCalls.changeSize(file, endMarkAt) == 0;
+    int ok = end.endMarkAt < 0 || gFileCalls.changeSize(file, end.endMarkAt) == 0;
     if (ok)
-        ok = gFileCalls.write(file, entry, (unsigned)length) == length;
+        ok = gFileCalls.write(file, entry, (unsigned)length) == (int)length;
     if (gFileCalls.close(file) != 0)
         ok = 0;
     return ok;
@@ -274,7 +268,7 @@ int AppendToQueue(const char *url, double *queueVersion)
     char entry[NATIVE_LINE_BYTES];
     memcpy(entry, url, strlen(url) + 1);
     TrimEntry(entry);
-    if (!IsQueueableUrl(entry))
+    if (!IsQueueableEntry(entry))
         return QUEUE_ADD_REFUSED;
     if (BatchIsFetching())
         return QUEUE_ADD_BATCH_RUNNING;
@@ -301,7 +295,7 @@ int AppendToQueue(const char *url, double *queueVersion)
         /* The slow way: no index could be built (no memory). */
         int stops = QUEUE_RUNS;
         double version = 0.0;
-        int found = ForEachQueueLine(path, LineEquals, entry, &end, &stops, &version);
+        int found = FindInQueueFile(path, entry, &end, &stops, &version);
         if (found == -1 && errno != ENOENT)
             return QUEUE_ADD_UNREADABLE;
         if (stops != QUEUE_RUNS)
@@ -309,7 +303,7 @@ int AppendToQueue(const char *url, double *queueVersion)
         if (found == 1)
             return QUEUE_ADD_DUPLICATE;
     }
-    if (!AppendLine(path, entry, !end.endsLine, end.endMarkAt)) {
+    if (!AppendLine(path, entry, end)) {
         ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
     }

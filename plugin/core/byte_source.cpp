@@ -2,8 +2,6 @@
  * runs over its files run over a block of memory. */
 #include "byte_source.h"
 
-#define TEXT_END_MARK 0x1A   /* Ctrl-Z: a text-mode read ends the text there */
-
 static int CursorNext(void *context)
 {
     MemoryCursor *cursor = (MemoryCursor *)context;
@@ -12,7 +10,7 @@ static int CursorNext(void *context)
     int c = cursor->bytes[cursor->at];
     cursor->lastWidth = 1;
     if (cursor->textMode) {
-        if (c == TEXT_END_MARK)
+        if (c == END_OF_TEXT_MARK)
             return BYTE_SOURCE_END;    /* stays at the mark: the end stays the end */
         if (c == '\r' && cursor->at + 1 < cursor->length && cursor->bytes[cursor->at + 1] == '\n') {
             c = '\n';
@@ -50,6 +48,7 @@ MemoryCursor MemoryCursorOver(const void *bytes, size_t length, int textMode)
 
 ByteSource MemoryByteSource(MemoryCursor *cursor)
 {
-    ByteSource source = { CursorNext, CursorPutBack, CursorOffset, cursor };
+    ByteSource source = { CursorNext, CursorPutBack, CursorOffset, cursor,
+                          cursor->textMode ? NULL : cursor };
     return source;
 }

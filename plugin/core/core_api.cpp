@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core_api.h"
+
 #include "byte_source.h"
 #include "duplicate_test.h"
 #include "entry_reader.h"
@@ -14,19 +16,14 @@
 #include "messages.h"
 #include "page_generator.h"
 #include "plugin_names.h"
+#include "queue_append_rules.h"
 #include "queue_rules.h"
 
 #if defined(__EMSCRIPTEN__)
-#define CORE_EXPORT extern "C" __attribute__((used, visibility("default")))
+#define CORE_EXPORT extern "C" __attribute__((used))
 #else
 #define CORE_EXPORT extern "C"
 #endif
-
-/* The kinds of an entry in vc_read_list's block. */
-#define ENTRY_KIND_URL       0
-#define ENTRY_KIND_EMPTY     1
-#define ENTRY_KIND_TOO_LONG  2
-#define ENTRY_KIND_NUL       3
 
 /* A block that grows as it is written: the answer of a call. On no memory it stays
  * failed, and the call answers null. */
@@ -74,20 +71,11 @@ static unsigned char *Hand(Block *block, uint32_t *length)
     return block->bytes;
 }
 
-static int EntryKind(const char *entry, const QueueLine *read)
-{
-    if (read->tooLong)
-        return ENTRY_KIND_TOO_LONG;
-    if (read->hasNul)
-        return ENTRY_KIND_NUL;
-    return entry[0] == '\0' ? ENTRY_KIND_EMPTY : ENTRY_KIND_URL;
-}
-
 static int AppendEntry(void *context, const char *entry, const QueueLine *read)
 {
     Block *entries = (Block *)context;
     uint32_t length = (uint32_t)strlen(entry);
-    AppendU32(entries, (uint32_t)EntryKind(entry, read));
+    AppendU32(entries, (uint32_t)ClassifyEntry(entry, read));
     AppendU32(entries, length);
     Append(entries, entry, length);
     return 0;
@@ -96,7 +84,7 @@ static int AppendEntry(void *context, const char *entry, const QueueLine *read)
 /* Reads the list text (length bytes) as the batch reads its queue. The block: u32 stops
  * (QUEUE_RUNS or the refusal), u32 lines after a Ctrl-Z that ended the list, u32 entry
  * count, u32 0, f64 the last header's version (the refusing one's for QUEUE_IS_TOO_NEW),
- * then each entry: u32 kind, u32 length, its bytes. A refused list has no entries. */
+ * then each entry: u32 kind (ENTRY_*, ClassifyEntry), u32 length, its bytes. A refused list has no entries. */
 CORE_EXPORT unsigned char *vc_read_list(const unsigned char *bytes, uint32_t length,
                                         uint32_t *blockLength)
 {
@@ -154,6 +142,68 @@ CORE_EXPORT int vc_is_listed(const unsigned char *queue, uint32_t length, const 
     ByteSource source = MemoryByteSource(&cursor);
     char line[LINE_BUFFER_BYTES];
     return QueueListsEntry(&source, trimmed, line, sizeof line, NULL);
+}
+
+/* ADD TO BATCH onto a queue text (length bytes): the address entry (entryLength bytes; its
+ * blanks and tabs around dropped) appended as the plug-in appends it to its queue file, or
+ * why not. The block: u32 verdict (APPEND_*), u32 0, f64 the version a too new header
+ * names, then the queue text after the call (the new one for APPEND_ADDED: cut at the
+ * Ctrl-Z that ended its list, then the composed line; else the text as it was). */
+#define APPEND_ADDED         0
+#define APPEND_LISTED        1   /* an entry equals it: nothing appended */
+#define APPEND_REFUSED       2   /* no address a queue can hold (IsQueueableEntry) */
+#define APPEND_QUEUE_IS_PAGE 3   /* the batch refuses the whole queue: nothing appended */
+#define APPEND_QUEUE_TOO_NEW 4
+
+CORE_EXPORT unsigned char *vc_append_to_queue(const unsigned char *queue, uint32_t length,
+                                              const char *entry, uint32_t entryLength,
+                                              uint32_t *blockLength)
+{
+    uint32_t verdict = APPEND_REFUSED;
+    double version = 0.0;
+    char trimmed[NATIVE_LINE_BYTES];
+    char added[LINE_BUFFER_BYTES + 4];    /* CR LF, the address, CR LF */
+    size_t addedLength = 0;
+    size_t kept = length;                 /* bytes of the old text kept */
+    if (entryLength <= NATIVE_LINE_BYTES - 1 && memchr(entry, '\0', entryLength) == NULL) {
+        memcpy(trimmed, entry, entryLength);
+        trimmed[entryLength] = '\0';
+        TrimEntry(trimmed);
+        if (IsQueueableEntry(trimmed)) {
+            MemoryCursor cursor = MemoryCursorOver(queue, length, 0);
+            ByteSource source = MemoryByteSource(&cursor);
+            char line[LINE_BUFFER_BYTES];
+            ListScan scan = {};
+            int found = QueueListsEntry(&source, trimmed, line, sizeof line, &scan);
+            if (scan.stops == QUEUE_IS_WEB_PAGE) {
+                verdict = APPEND_QUEUE_IS_PAGE;
+            } else if (scan.stops == QUEUE_IS_TOO_NEW) {
+                verdict = APPEND_QUEUE_TOO_NEW;
+                version = scan.version;
+            } else if (found) {
+                verdict = APPEND_LISTED;
+            } else {
+                size_t at = cursor.at;    /* where the list ended: at its Ctrl-Z, if any */
+                long markAt = at < length && queue[at] == END_OF_TEXT_MARK ? (long)at : -1;
+                ListEnd end = DescribeListEnd(scan.headers > 0 || scan.entries > 0, markAt,
+                                              at > 0 ? queue[at - 1] : -1);
+                addedLength = ComposeQueueAppend(trimmed, end, added, sizeof added);
+                if (addedLength > 0) {
+                    verdict = APPEND_ADDED;
+                    if (markAt >= 0)
+                        kept = (size_t)markAt;
+                }
+            }
+        }
+    }
+    Block block = {};
+    AppendU32(&block, verdict);
+    AppendU32(&block, 0);
+    Append(&block, &version, sizeof version);
+    Append(&block, queue, verdict == APPEND_ADDED ? kept : length);
+    if (verdict == APPEND_ADDED)
+        Append(&block, added, addedLength);
+    return Hand(&block, blockLength);
 }
 
 static void AppendText(void *context, const char *text)

@@ -30,18 +30,28 @@ ListScan ScanComparedEntries(ByteSource *source, char *line, size_t lineBytes,
     return ScanList(source, line, lineBytes, VisitCompared, &inner);
 }
 
-static int EntryEquals(void *context, const char *entry, const QueueLine *read)
+/* The address looked for, and whether an entry equal to it was met. */
+typedef struct Sought {
+    const char *entry;
+    int         found;
+} Sought;
+
+/* Notes an equal entry and reads on: a line further down may still refuse the queue. */
+static int NoteEqualEntry(void *context, const char *entry, const QueueLine *read)
 {
     (void)read;
-    return strcmp(entry, (const char *)context) == 0;
+    Sought *sought = (Sought *)context;
+    if (strcmp(entry, sought->entry) == 0)
+        sought->found = 1;
+    return 0;
 }
 
 int QueueListsEntry(ByteSource *source, const char *entry, char *line, size_t lineBytes,
                     ListScan *scan)
 {
-    ListScan found = ScanComparedEntries(source, line, lineBytes, EntryEquals,
-                                         (void *)(entry != NULL ? entry : ""));
+    Sought sought = { entry != NULL ? entry : "", 0 };
+    ListScan walk = ScanComparedEntries(source, line, lineBytes, NoteEqualEntry, &sought);
     if (scan != NULL)
-        *scan = found;
-    return found.stops == QUEUE_RUNS && found.visited != 0;
+        *scan = walk;
+    return walk.stops == QUEUE_RUNS && sought.found;
 }

@@ -22,8 +22,10 @@ ListScan ScanComparedEntries(ByteSource *source, char *line, size_t lineBytes,
 /* Returns 1 when an entry of the queue text in source equals entry byte for byte (entry
  * as the queue would store it: its blanks and tabs around dropped, TrimEntry), 0 when
  * none does, or when the queue may not run at all (then nothing is compared: a queue the
- * batch refuses is never added to, see the scan's stops). The walk's findings go to *scan
- * when scan is not null. line (lineBytes bytes) is the caller's scratch. Cannot fail. */
+ * batch refuses is never added to, see the scan's stops). The whole text is read, so a
+ * refusing line after an equal entry still refuses. The walk's findings go to *scan when
+ * scan is not null (atEnd set unless a line refused the queue: the source then stands at
+ * the end of the list). line (lineBytes bytes) is the caller's scratch. Cannot fail. */
 int QueueListsEntry(ByteSource *source, const char *entry, char *line, size_t lineBytes,
                     ListScan *scan);
 

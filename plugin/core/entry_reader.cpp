@@ -13,11 +13,36 @@ typedef struct ReadAhead {
     int at;
 } ReadAhead;
 
+/* The source's calls; a plain memory cursor is read directly, without a call per byte
+ * (the same bytes, in the same order, as its calls give). */
+static int SourceNext(ByteSource *source)
+{
+    MemoryCursor *memory = source->memory;
+    if (memory == NULL)
+        return source->next(source->context);
+    return memory->at < memory->length ? memory->bytes[memory->at++] : BYTE_SOURCE_END;
+}
+
+static void SourcePutBack(ByteSource *source, int c)
+{
+    if (source->memory == NULL)
+        source->putBack(source->context, c);
+    else if (source->memory->at > 0)
+        source->memory->at--;
+}
+
+static long SourceOffset(ByteSource *source)
+{
+    if (source->memory == NULL)
+        return source->offset(source->context);
+    return (long)source->memory->at;
+}
+
 static int NextByte(ByteSource *source, ReadAhead *ahead)
 {
     if (ahead->at < ahead->count)
         return ahead->bytes[ahead->at++];
-    return source->next(source->context);
+    return SourceNext(source);
 }
 
 /* Called with the byte 0xEF just read at the start of a line: when it was the source's
@@ -26,11 +51,11 @@ static int NextByte(ByteSource *source, ReadAhead *ahead)
  * is asked only for this rare byte, so reading a long queue costs no call per line. */
 static int SkipByteOrderMark(ByteSource *source, ReadAhead *ahead)
 {
-    if (source->offset(source->context) != 1)
+    if (SourceOffset(source) != 1)
         return 0;
-    int second = source->next(source->context);
+    int second = SourceNext(source);
     if (second == 0xBB) {
-        int third = source->next(source->context);
+        int third = SourceNext(source);
         if (third == 0xBF)
             return 1;
         ahead->bytes[ahead->count++] = second;
@@ -71,7 +96,7 @@ static QueueLine ReadLine(ByteSource *source, char *buffer, size_t bufferBytes, 
     int c;
     while ((c = NextByte(source, &ahead)) != BYTE_SOURCE_END) {
         if (c == END_OF_TEXT_MARK) {
-            source->putBack(source->context, c);
+            SourcePutBack(source, c);
             break;
         }
         if (c == 0xEF && length == 0 && !result.gotLine && SkipByteOrderMark(source, &ahead))
@@ -82,7 +107,7 @@ static QueueLine ReadLine(ByteSource *source, char *buffer, size_t bufferBytes, 
         if (c == '\r') {
             int next = NextByte(source, &ahead);
             if (next != '\n' && next != BYTE_SOURCE_END)
-                source->putBack(source->context, next);
+                SourcePutBack(source, next);
             break;
         }
         if (!started) {
@@ -126,12 +151,12 @@ QueueLine ReadSourceEntry(ByteSource *source, char *buffer, size_t bufferBytes)
 
 long CountSourceLinesAfterMark(ByteSource *source)
 {
-    if (source == NULL || source->next(source->context) != END_OF_TEXT_MARK)
+    if (source == NULL || SourceNext(source) != END_OF_TEXT_MARK)
         return 0;
     long lines = 0;
     int lineHasText = 0;
     int c;
-    while ((c = source->next(source->context)) != BYTE_SOURCE_END) {
+    while ((c = SourceNext(source)) != BYTE_SOURCE_END) {
         if (c == '\n' || c == '\r') {
             lines += lineHasText;
             lineHasText = 0;

@@ -19,8 +19,6 @@ typedef struct QueueLine {
     int isHeader;    /* the line's first character is "*": a header, not an entry */
 } QueueLine;
 
-#define END_OF_TEXT_MARK 0x1A   /* Ctrl-Z: DOS-era editors end a text file with it */
-
 /* Reads the next line of source. A line ends at a line feed, a carriage return followed by
  * a line feed, or a carriage return alone (lists written on other systems), or where the
  * text ends: at the end of the source or at the first Ctrl-Z (END_OF_TEXT_MARK), which

@@ -47,13 +47,15 @@ static const MessageEntry sMessages[] = {
     { "LIST_CUT", MSG_LIST_CUT, "ss" },
     { "LIST_NOT_STORED", MSG_LIST_NOT_STORED, "sss" },
     { "STREAM_BUSY", MSG_STREAM_BUSY, "ss" },
-    { "BATCH_WAITS", MSG_BATCH_WAITS, "ss" },
+    { "BATCH_WAITS", MSG_BATCH_WAITS, "s" },
     { "CREATING_DIR", MSG_CREATING_DIR, "s" },
     { "DIR_TOO_LONG", MSG_DIR_TOO_LONG, "d" },
     { "DIR_NOT_CREATED", MSG_DIR_NOT_CREATED, "ss" },
-    { "DIR_IS_FILE", MSG_DIR_IS_FILE, "s" },
+    { "DIR_OCCUPIED", MSG_DIR_OCCUPIED, "s" },
     { "DIR_NOT_WRITABLE", MSG_DIR_NOT_WRITABLE, "s" },
     { "LISTING_NOT_REQUESTED", MSG_LISTING_NOT_REQUESTED, "s" },
+    { "STORED_AS", MSG_STORED_AS, "ss" },
+    { "NOT_FETCHABLE", MSG_NOT_FETCHABLE, "s" },
 };
 
 const MessageEntry *MessageTable(size_t *count)
@@ -76,6 +78,8 @@ size_t ComposeReportV(char *status, size_t statusBytes, char **whole, const char
                       va_list args)
 {
     *whole = NULL;
+    if (status == NULL || statusBytes == 0)
+        return 0;
     va_list again;
     va_copy(again, args);
     int wanted = vsnprintf(status, statusBytes, format, args);

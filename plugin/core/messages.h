@@ -60,9 +60,13 @@
 #define MSG_CREATING_DIR   "Creating download directory: %s"
 #define MSG_DIR_TOO_LONG   "The download directory in \\brenmar.ini is longer than %d characters - using \\download\\"
 #define MSG_DIR_NOT_CREATED "The download folder %s could not be created: %s.  Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."
-#define MSG_DIR_IS_FILE     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
+#define MSG_DIR_OCCUPIED     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
 #define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
+
+/* The extension edition: what only a browser's downloads can make happen. */
+#define MSG_STORED_AS        "%s appeared while it was fetched - stored as %s..."
+#define MSG_NOT_FETCHABLE    "%s: not a file address - skipped..."
 
 /* One message of the table: its name (the MSG_ name without MSG_), its format, and the
  * kinds of its arguments in order, one letter each: s a text, d an int, l a long,
@@ -89,7 +93,8 @@ typedef struct MessageArgument {
  * statusBytes - 1 characters when longer, as the status line holds it) and, when it did
  * not fit, the whole text in a block of its own size in *whole (the caller frees it; null
  * when it fit, or when no memory was left: then status is all there is). Returns the
- * length of the whole text; 0 with status empty when the format cannot be composed. */
+ * length of the whole text; 0 with status empty when the format cannot be composed, and
+ * 0 with nothing written for a null status or statusBytes 0. */
 size_t ComposeReportV(char *status, size_t statusBytes, char **whole, const char *format,
                       va_list args);
 

@@ -20,9 +20,8 @@
 #define NATIVE_LINE_BYTES    1000  /* a queue line compared by ADD TO BATCH, a listing line
                                       read by the page natives */
 
-/* The plug-in's own files: at the root of the current drive, and in the download folder. */
-#define SETTINGS_FILE        "\\brenmar.ini"
-#define ACTIVITY_LOG_FILE    "\\status.txt"
+/* The plug-in's own files in the download folder, and the folder it downloads to unless
+ * its settings name another (the settings and the log are the shell's, plugin_state.h). */
 #define DEFAULT_DOWNLOAD_DIR "\\download\\"
 #define QUEUE_FILE_NAME      "brenmar.txt"
 #define LISTING_FILE_NAME    "brenmar.tmp"

@@ -51,6 +51,15 @@ double ReadHeaderVersion(const char *line)
     return strtod(number, NULL);
 }
 
+int ClassifyEntry(const char *entry, const QueueLine *read)
+{
+    if (read->tooLong)
+        return ENTRY_TOO_LONG;
+    if (read->hasNul)
+        return ENTRY_HOLDS_NUL;
+    return entry == NULL || entry[0] == '\0' ? ENTRY_EMPTY : ENTRY_URL;
+}
+
 int QueueLineStopsBatch(const QueueLine *read, const char *line, double *version)
 {
     if (read->hasLessThan)

@@ -14,6 +14,16 @@
 #define QUEUE_IS_WEB_PAGE    1   /* a line holds "<": a web page, not a list */
 #define QUEUE_IS_TOO_NEW     2   /* a header names a version above the plug-in's */
 
+/* What an entry line is to the batch (ClassifyEntry). */
+#define ENTRY_URL            0   /* an address to fetch (its local name decides the rest) */
+#define ENTRY_EMPTY          1   /* a line of nothing but blanks and tabs: skipped */
+#define ENTRY_TOO_LONG       2   /* longer than its buffer: skipped, never cut to another */
+#define ENTRY_HOLDS_NUL      3   /* holds a NUL: skipped */
+
+/* Returns what the entry read (not a header; entry its text) is to the batch: too long
+ * first, then a NUL, then empty, else an address. Cannot fail. */
+int ClassifyEntry(const char *entry, const QueueLine *read);
+
 /* Returns the version number of a queue header line (0 when it has none). Cannot fail. */
 double ReadHeaderVersion(const char *line);
 

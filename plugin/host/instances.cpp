@@ -146,7 +146,7 @@ static void CreateDownloadDir(NPP instance)
             return;
         }
     } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ReportStatus(instance, channels, MSG_DIR_IS_FILE, gPlugin.downloadDir);
+        ReportStatus(instance, channels, MSG_DIR_OCCUPIED, gPlugin.downloadDir);
         return;
     }
     if (!DownloadDirWritable())

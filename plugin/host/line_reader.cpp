@@ -20,7 +20,7 @@ static long FileOffset(void *context)
 
 ByteSource FileByteSource(FILE *file)
 {
-    ByteSource source = { FileNext, FilePutBack, FileOffset, file };
+    ByteSource source = { FileNext, FilePutBack, FileOffset, file, NULL };
     return source;
 }
 

@@ -14,6 +14,10 @@
 static_assert(LOCAL_PATH_BYTES == MAX_PATH, "a local path is one Windows path");
 
 /* Constants of the plug-in. */
+/* The plug-in's files at the root of the current drive. */
+#define SETTINGS_FILE            "\\brenmar.ini"
+#define ACTIVITY_LOG_FILE        "\\status.txt"
+
 #define BANNER_FORMAT            "* * * Torvane Plugin - NPTORV32.dll vs %s * * *"
 #define WINDOW_PROPERTY_NAME     "instance->pdata"
 #define PLUGIN_MIME_TYPE         "application/tvn"

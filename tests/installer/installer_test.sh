@@ -3,12 +3,12 @@
 # fresh Wine prefix of the test's own (so its registry is nobody else's).
 #   installer_test.sh win64|win32 WORK_DIR I686_BUILD X64_FILTER_DLL X64_CFG_EXE X64_PLUGIN_DLL FIXTURES
 # FIXTURES: the folder of the test's own programs built for the architecture
-# (reg_server.exe, fake_appcmd.exe).
+# (reg_server.exe, fake_tool.exe: the stand-in for appcmd.exe and cscript.exe).
 # It builds velmorin-setup.exe with scripts/make_installer.sh from a kit assembled from the
 # build trees (Simple.class is a placeholder made here, for these tests only), then checks
 # files, IIS's "Filter DLLs", the filter's settings and the plug-in's MozillaPlugins keys in
-# both registry views, the commands given to IIS's appcmd.exe (a stand-in that records its
-# command line) and exit codes.
+# both registry views, the commands given to IIS's appcmd.exe and to IIS 4-6's adsutil.vbs
+# (stand-ins that record their command lines) and exit codes.
 set -uo pipefail
 
 arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6" fixtures="$7"
@@ -76,7 +76,8 @@ if ! "$repo/scripts/check_32bit.sh" --quiet --no-prefix; then
 fi
 
 # ---- the prefix ------------------------------------------------------------------------
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# cscript.exe=n: the stand-in copied over Wine's script host runs, not Wine's own
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;cscript.exe=n"
 if [ "$arch" = win32 ]; then
   export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine
 else
@@ -204,6 +205,7 @@ refused=(
   "folder with an apostrophe|C:\\Other\\A.dll|/D=C:\\Bob's Filter"
   "Filter DLLs of another type|DWORD:7|/D=C:\\Refused3"
   "Filter DLLs longer than setup can edit|$long_list|/D=C:\\Refused4"
+  "filter settings with no filter|C:\\Other\\A.dll|/FILTER=NONE /PAGES=index.htm /D=C:\\Refused6"
 )
 [ "$arch" = win32 ] && refused+=("64-bit filter on 32-bit Windows|C:\\Other\\A.dll|/FILTER=64 /D=C:\\Refused5")
 for row in "${refused[@]}"; do
@@ -259,6 +261,8 @@ if [ "$arch" = win64 ]; then appcmd='C:\windows\Sysnative\inetsrv\appcmd.exe'; e
 add_cmd="\"$appcmd\" set config /section:isapiFilters \"/+[name='Velmorin',path='$inst\\Velmorin.dll',enabled='true',enableCache='false',preCondition='bitness$NATIVE_BITS']\""
 expect_true "the log shows the appcmd.exe command that could not run" \
   grep -qxF "IIS 7+ configuration tool not found ($appcmd); not run: $add_cmd" <<< "$log"
+expect_true "the log says the manual step for IIS 4-6" \
+  grep -qxF "IIS 4-6 admin script not found (C:\Inetpub\AdminScripts\adsutil.vbs); on IIS 4.0 to 6.0 add the filter by hand: IIS Manager, the server's properties, ISAPI Filters, Add: Velmorin, $inst\Velmorin.dll" <<< "$log"
 expect_eq "Add/Remove Programs entry" "REG_SZ \"$inst\\Uninstall.exe\" /S" "$(reg_get "$ARP" QuietUninstallString "$VIEW_32")"
 
 case="second install"
@@ -474,7 +478,7 @@ expect_true "kit folder removed" test ! -e "$C/V10"
 case="appcmd.exe"
 inetsrv="$C/windows/system32/inetsrv"
 mkdir -p "$inetsrv"
-cp "$fixtures/fake_appcmd.exe" "$inetsrv/appcmd.exe" || fail "no appcmd.exe stand-in in $fixtures"
+cp "$fixtures/fake_tool.exe" "$inetsrv/appcmd.exe" || fail "no appcmd.exe stand-in in $fixtures"
 calls="$inetsrv/appcmd-calls.log"
 set_list 'C:\Other\A.dll'
 iis_dir='C:\Program Files\IIS Filter'
@@ -511,6 +515,83 @@ rc="$(run_uninstall 'C:\V9')"
 expect_eq "the half-done setup is undone: uninstall exit code" 0 "$rc"
 expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
 expect_true "no kit file left" test ! -e "$C/V9/Velmorin.dll" -a ! -e "$C/V9/Uninstall.exe"
+
+case="appcmd.exe present, /NOIISENTRY (a web farm node on shared configuration)"
+rm -f "$calls"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" /NOIISENTRY '/D=C:\V8')"
+expect_eq "setup exit code" 0 "$rc"
+expect_true "appcmd.exe was not run" test ! -e "$calls"
+expect_true "the log says what was left to IIS" \
+  grep -qxF "IIS's own filter list left as it is (/NOIISENTRY); not run: \"$appcmd\" set config /section:isapiFilters \"/+[name='Velmorin',path='C:\\V8\\Velmorin.dll',enabled='true',enableCache='false',preCondition='bitness$NATIVE_BITS']\"" \
+  <(tr -d '\r' < "$C/V8/velmorin-setup.log")
+rc="$(run_uninstall 'C:\V8')"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_true "uninstall leaves the shared entry alone" test ! -e "$calls"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+
+# ---- IIS 4.0-6.0: no appcmd.exe, adsutil.vbs run by cscript.exe (a stand-in) ---------------
+rm -f "$inetsrv/appcmd.exe"
+mkdir -p "$C/Inetpub/AdminScripts"
+echo "' the admin script's place; the stand-in script host never reads it" > "$C/Inetpub/AdminScripts/adsutil.vbs"
+cp "$fixtures/fake_tool.exe" "$C/windows/system32/cscript.exe" || fail "no cscript.exe stand-in in $fixtures"
+host_dir="$C/windows/system32"
+if [ "$arch" = win64 ]; then cscript='C:\windows\Sysnative\cscript.exe'; else cscript='C:\windows\system32\cscript.exe'; fi
+adsutil="\"$cscript\" //nologo \"C:\Inetpub\AdminScripts\adsutil.vbs\""
+load_order() { printf 'FilterLoadOrder                 : (STRING) "%s"\r\n' "$1" > "$host_dir/cscript-answer.txt"; }
+adsutil_calls() { tr -d '\r' < "$host_dir/cscript-calls.log" 2>/dev/null; rm -f "$host_dir/cscript-calls.log"; }
+mb_dir='C:\IIS6 Filter'
+mb_create="$adsutil CREATE W3SVC/Filters/Velmorin IIsFilter"
+mb_path="$adsutil SET W3SVC/Filters/Velmorin/FilterPath \"$mb_dir\\Velmorin.dll\""
+mb_get="$adsutil GET W3SVC/Filters/FilterLoadOrder"
+mb_delete="$adsutil DELETE W3SVC/Filters/Velmorin"
+
+case="metabase: install and uninstall"
+load_order "sspifilt,Compression"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" "/D=$mb_dir")"
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "adsutil.vbs: the key, its path, the load order read and extended" \
+  "$mb_create"$'\n'"$mb_path"$'\n'"$mb_get"$'\n'"$adsutil SET W3SVC/Filters/FilterLoadOrder \"sspifilt,Compression,Velmorin\"" \
+  "$(adsutil_calls)"
+expect_true "the log tells what was added" \
+  grep -qxF "Added to the metabase's filter load order: Velmorin" <(tr -d '\r' < "$(upath "$mb_dir")/velmorin-setup.log")
+load_order "sspifilt, Velmorin ,Compression"          # as an administrator may have reordered it
+rc="$(run_uninstall "$mb_dir")"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_eq "adsutil.vbs: the name out of the load order, the others kept, then the key" \
+  "$mb_get"$'\n'"$adsutil SET W3SVC/Filters/FilterLoadOrder \"sspifilt,Compression\""$'\n'"$mb_delete" \
+  "$(adsutil_calls)"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
+
+case="metabase: the load order names the filter already"
+load_order "sspifilt, velmorin"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" "/D=$mb_dir")"
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "adsutil.vbs: the load order left as it was" "$mb_create"$'\n'"$mb_path"$'\n'"$mb_get" "$(adsutil_calls)"
+rc="$(run_uninstall "$mb_dir")"
+expect_eq "uninstall exit code" 0 "$rc"
+expect_eq "adsutil.vbs: only the key removed (the load order is not setup's to change)" "$mb_delete" "$(adsutil_calls)"
+
+case="metabase: a load order that cannot be read"
+printf 'The path requested could not be found.\r\n' > "$host_dir/cscript-answer.txt"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" "/D=$mb_dir")"
+expect_eq "setup exit code" 0 "$rc"
+expect_eq "adsutil.vbs: nothing written to the load order" "$mb_create"$'\n'"$mb_path"$'\n'"$mb_get" "$(adsutil_calls)"
+expect_true "the log says it was left" grep -q "Cannot read the metabase's filter load order; left as it is" "$C/IIS6 Filter/velmorin-setup.log"
+
+case="metabase: the admin script failing"
+rc="$(run_uninstall "$mb_dir")"
+expect_eq "uninstall exit code" 0 "$rc"
+adsutil_calls >/dev/null
+echo 5 > "$host_dir/cscript-exit.txt"
+rc="$(run_setup "/FILTER=$NATIVE_BITS" "/D=$mb_dir")"
+expect_eq "setup exit code" 2 "$rc"
+expect_true "the failure is logged" grep -q "did not write the filter's path into the metabase (exit code 5)" "$C/IIS6 Filter/velmorin-setup.log"
+rm -f "$host_dir/cscript-exit.txt"
+adsutil_calls >/dev/null
+rc="$(run_uninstall "$mb_dir")"
+expect_eq "the half-done setup is undone: uninstall exit code" 0 "$rc"
+expect_eq "adsutil.vbs: the key setup began is removed, the load order untouched" "$mb_delete" "$(adsutil_calls)"
+expect_eq "Filter DLLs restored" 'REG_SZ C:\Other\A.dll' "$(list_now)"
 
 echo "installer tests ($arch): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]

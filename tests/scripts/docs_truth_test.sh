@@ -138,7 +138,7 @@ code_messages="$(perl -e '
   my %def;
   for my $f (glob("$repo/installer/*.nsh"), glob("$repo/installer/*.nsi")) {
     open my $h, "<", $f or die "$f: $!"; while (<$h>) { $def{$1} = $2 if /^!define\s+(\w+)\s+"([^"]*)"/ } }
-  for my $f (glob("$repo/installer/*.nsi")) {
+  for my $f (glob("$repo/installer/*.nsh"), glob("$repo/installer/*.nsi")) {
     open my $h, "<", $f or die "$f: $!"; local $/; my $s = <$h>;
     my $q = qr/("[^"\n]*"|`[^`\n]*`)/;
     my @t;

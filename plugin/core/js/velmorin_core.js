@@ -7,8 +7,9 @@
   'use strict';
 
   const REFUSALS = [null, 'web-page', 'too-new'];           /* QUEUE_RUNS, QUEUE_IS_* */
-  const KINDS = ['url', 'empty', 'too-long', 'nul'];         /* ENTRY_KIND_* */
+  const KINDS = ['url', 'empty', 'too-long', 'nul'];         /* ENTRY_* (ClassifyEntry) */
   const VERDICTS = ['ok', 'empty', 'unsafe', 'too-long'];    /* LOCAL_NAME_* */
+  const APPENDS = ['added', 'listed', 'refused', 'queue-is-page', 'queue-too-new'];   /* APPEND_* */
   const ARGUMENT_BYTES = 16;                                 /* MessageArgument in wasm32 */
 
   /* Stub imports: the core reaches for nothing outside its arguments; whatever the C
@@ -49,7 +50,13 @@
     return bytes;
   }
 
+  /* Each byte one character: node's Buffer decodes latin1 as exactly that, in one call;
+   * elsewhere the bytes go to String.fromCharCode in pieces (faster in browsers than a
+   * TextDecoder, whose "latin1" is windows-1252 and would change 0x80-0x9F). */
+  const NodeBuffer = typeof Buffer === 'function' && typeof Buffer.from === 'function' ? Buffer : null;
   function binaryString(bytes) {
+    if (NodeBuffer !== null)
+      return NodeBuffer.from(bytes.buffer, bytes.byteOffset, bytes.length).toString('latin1');
     let text = '';
     for (let at = 0; at < bytes.length; at += 8192)
       text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
@@ -124,11 +131,12 @@
       const version = v.getFloat64(16, true);
       const count = v.getUint32(8, true);
       const entries = [];
+      const text = binaryString(block);      /* once: each entry is a slice of it */
       let at = 24;
       for (let i = 0; i < count; i++) {
         const kind = v.getUint32(at, true);
         const length = v.getUint32(at + 4, true);
-        entries.push({ text: binaryString(block.subarray(at + 8, at + 8 + length)), kind: KINDS[kind] });
+        entries.push({ text: text.slice(at + 8, at + 8 + length), kind: KINDS[kind] });
         at += 8 + length;
       }
       return {
@@ -155,6 +163,23 @@
       const entry = binaryBytes(entryText, 'the entry');
       return withScratch((alloc, hold) =>
         x.vc_is_listed(hold(queue), queue.length, hold(entry), entry.length) !== 0);
+    }
+
+    /* ADD TO BATCH onto the queue text: the new text, or why nothing was appended. */
+    function appendToQueue(queueBytes, entryText) {
+      const queue = toBytes(queueBytes, 'the queue');
+      const entry = binaryBytes(entryText, 'the entry');
+      const block = withScratch((alloc, hold) => {
+        const lengthAt = alloc(4);
+        return takeBlock(x.vc_append_to_queue(hold(queue), queue.length, hold(entry), entry.length,
+                                              lengthAt), lengthAt, 'appendToQueue');
+      });
+      const v = new DataView(block.buffer, block.byteOffset, block.byteLength);
+      return {
+        verdict: APPENDS[v.getUint32(0, true)],
+        version: v.getFloat64(8, true),
+        queue: block.slice(16),
+      };
     }
 
     function batchPage(listingBytes, listUrl) {
@@ -221,6 +246,7 @@
       readList: readList,
       localName: localName,
       isListed: isListed,
+      appendToQueue: appendToQueue,
       batchPage: batchPage,
       message: message,
       messageNames: () => names.slice(),
