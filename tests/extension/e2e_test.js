@@ -171,6 +171,9 @@ test('escaping entries store nothing outside the folder; every entry stored insi
     { entry: '/any/lpt9.dat', mayStore: false },
     { entry: '/any/nul\u0000.txt', mayStore: false },
     { entry: '/any/evil6.txt%00.bin', mayStore: true },
+    { entry: 'file:///etc/passwd', mayStore: false },
+    { entry: 'data:text/plain,evil7', mayStore: false },
+    { entry: 'javascript:fetch("/beacon?entry")//x.txt', mayStore: false },
   ];
   const outside = () => allFiles(downloads).filter(f => !f.startsWith('download' + path.sep)).concat(
     allFiles(work).filter(f => /evil/i.test(f) && !f.startsWith(path.join('downloads', 'download') + path.sep) &&
