@@ -273,6 +273,41 @@ test('a listing with hostile markup runs nothing in the window', async () => {
                site.hits.requests.filter(r => r.startsWith('/beacon')).join(', '));
 });
 
+test('the folder chosen in the options: names refused, a saved one used', async t => {
+  const settings = (await session.storage(site)).settings || {};
+  if (kind === 'chromium') {
+    // The options page itself (Firefox's driver may not open an extension page).
+    const origin = await (await session.observer(site)).evaluate(() => location.origin);
+    const options = await session.open(origin + '/options.html');
+    const rows = [
+      { typed: '../up', saved: null }, { typed: 'a/../b', saved: null }, { typed: 'con', saved: null },
+      { typed: '', saved: null }, { typed: 'a//b', saved: null }, { typed: 'mine\\sub', saved: 'mine/sub' },
+    ];
+    for (const row of rows) {
+      await options.evaluate(typed => {
+        document.getElementById('answer').textContent = '';
+        document.getElementById('folder').value = typed;
+        document.getElementById('save').click();
+      }, row.typed);
+      await session.waitFor('the answer to ' + row.typed, () =>
+        options.evaluate(() => document.getElementById('answer').textContent));
+      const folderNow = ((await session.storage(site)).settings || {}).folder || 'download';
+      assert.equal(folderNow, row.saved === null ? (settings.folder || 'download') : row.saved, 'typed ' + JSON.stringify(row.typed));
+    }
+  } else {
+    t.diagnostic('firefox: the options page is not opened (the driver may not open extension pages); the folder is set in storage');
+    await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'mine/sub' }) });
+  }
+  put('files/chosen.bin', crypto.randomBytes(1234));
+  put('lists/chosen.tvn', '/files/chosen.bin\r\n');
+  const from = await logLength();
+  const log = await runList('/lists/chosen.tvn', 1, from);
+  assert.ok(log.includes(text('DOWNLOADING', [1, 1, 'mine/sub/CHOSEN.BIN'])), log.join(' | '));
+  assert.ok(fs.readFileSync(path.join(downloads, 'mine', 'sub', 'CHOSEN.BIN')).equals(
+    fs.readFileSync(path.join(siteRoot, 'files', 'chosen.bin'))));
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download' }) });
+});
+
 test('the queue survives a browser restart (same profile)', async () => {
   const files = { 'r1.bin': crypto.randomBytes(3000), 'r2.bin': crypto.randomBytes(3001) };
   for (const [name, bytes] of Object.entries(files)) put('kept/' + name, bytes);
