@@ -155,6 +155,34 @@ test('a 404, a cut connection and a stalled server are told, no file under their
   assert.ok(names.includes('AFTER.BIN'), 'the entry after the failures was stored');
 });
 
+test('lists the core refuses or cuts: told, nothing of a refused list fetched', async () => {
+  put('files/ok1.bin', crypto.randomBytes(100));
+  const rows = [
+    { name: 'page.tvn', text: '/files/ok1.bin\r\n<html>not a list</html>\r\n',
+      told: url => [text('QUEUE_IS_PAGE', [url])] },
+    { name: 'newer.tvn', text: '* Version  0.7\r\n/files/ok1.bin\r\n',
+      told: url => [text('QUEUE_TOO_NEW', [url, 0.7])] },
+    { name: 'marked.tvn', text: '/files/ok1.bin\r\n\x1a/files/never.bin\r\nmore\r\n', entries: 1,
+      told: url => [text('LIST_ENDS_AT_MARK', [url, 2]), text('SELECTED', [1])] },
+    { name: 'long.tvn', text: '/files/' + 'x'.repeat(200) + '.bin\r\n', entries: 1,
+      told: () => [text('ENTRY_TOO_LONG', [199, '/files/' + 'x'.repeat(200) + '.bin'])] },
+  ];
+  for (const row of rows) {
+    put('lists/' + row.name, Buffer.from(row.text, 'latin1'));
+    const url = site.base + '/lists/' + row.name;
+    const from = await logLength();
+    const requestsBefore = site.hits.requests.length;
+    await session.openDownload(url);
+    const log = row.entries ? await waitForEnd(row.name, row.entries, from)
+                            : await session.waitForLog(site, row.told(url), from);
+    for (const line of row.told(url)) assert.ok(log.includes(line), row.name + ': ' + line + ' not in ' + log.join(' | '));
+    if (!row.entries) {
+      const fetched = site.hits.requests.slice(requestsBefore).filter(r => r.startsWith('/files/'));
+      assert.deepEqual(fetched, [], row.name + ': fetched from a refused list');
+    }
+  }
+});
+
 test('escaping entries store nothing outside the folder; every entry stored inside or told', async () => {
   const rows = [
     { entry: '/any/../../evil1.txt', mayStore: true },
