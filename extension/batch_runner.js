@@ -18,7 +18,6 @@
  * removes its temporary file, and erased from the browser's list. */
 'use strict';
 var TICK_MS = 1000;            /* how often a running download is looked at besides events */
-var ENTRY_TEXT_LIMIT = 199;    /* characters of an entry; the core's reader refuses longer */
 
 var ticking = null;
 
@@ -90,16 +89,13 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
  * when it is to be fetched. */
 async function skipEntry(run, entry, address, ln) {
   const tell = async (name, args) => { await report(name, args); return true; };
-  if (entry.kind === 'too-long') return tell('ENTRY_TOO_LONG', [ENTRY_TEXT_LIMIT, entry.text]);
+  if (entry.kind === 'too-long') return tell('ENTRY_TOO_LONG', [(await getCore()).entryTextLimit, entry.text]);
   if (entry.kind === 'nul') return tell('ENTRY_NUL', [entry.text]);
   if (entry.kind === 'empty') return tell('EMPTY_ENTRY', []);
   if (ln.verdict === 'too-long') return tell('NAME_TOO_LONG', [entry.text]);
   if (ln.verdict === 'empty') return tell('NO_FILE_NAME', [entry.text]);
   if (ln.verdict !== 'ok') return tell('UNSAFE_NAME', [entry.text]);
-  if (address === null) {
-    await report(await knownMessage('NOT_FETCHABLE', 'UNSAFE_NAME'), [entry.text]);
-    return true;
-  }
+  if (address === null) return tell('NOT_FETCHABLE', [entry.text]);
   const earlier = await storedEntry(ln.name);
   if (earlier !== undefined) {
     if (earlier === entry.text) await report('LISTED_TWICE', [entry.text, ln.name]);

@@ -21,13 +21,6 @@ async function report(name, args) {
   return text;
 }
 
-/* The first of names the core knows: a message asked of the core and not there yet falls
- * back on the plug-in's nearest one. */
-async function knownMessage(...names) {
-  const known = (await getCore()).messageNames();
-  return names.find(name => known.includes(name)) || names[names.length - 1];
-}
-
 /* The badge: the share of the batch's entries handled, or nothing when no batch runs. */
 var badgeShown = null;
 

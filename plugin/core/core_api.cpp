@@ -278,6 +278,13 @@ CORE_EXPORT unsigned char *vc_message(const char *name, const MessageArgument *a
     return Hand(&block, blockLength);
 }
 
+/* The longest entry the reader takes, in characters (an entry read as ENTRY_TOO_LONG is
+ * longer: its message names this limit). */
+CORE_EXPORT uint32_t vc_entry_text_limit(void)
+{
+    return LINE_BUFFER_BYTES - 1;
+}
+
 /* The plug-in's sizes the wrapper reports alongside. */
 CORE_EXPORT uint32_t vc_local_path_bytes(void)
 {

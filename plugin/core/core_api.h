@@ -27,6 +27,7 @@ const char *vc_message_kinds(const char *name);
 unsigned char *vc_message(const char *name, const MessageArgument *args, uint32_t count,
                           uint32_t *blockLength);
 uint32_t vc_local_path_bytes(void);
+uint32_t vc_entry_text_limit(void);
 
 #ifdef __cplusplus
 }

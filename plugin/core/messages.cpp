@@ -54,7 +54,6 @@ static const MessageEntry sMessages[] = {
     { "DIR_OCCUPIED", MSG_DIR_OCCUPIED, "s" },
     { "DIR_NOT_WRITABLE", MSG_DIR_NOT_WRITABLE, "s" },
     { "LISTING_NOT_REQUESTED", MSG_LISTING_NOT_REQUESTED, "s" },
-    { "STORED_AS", MSG_STORED_AS, "ss" },
     { "NOT_FETCHABLE", MSG_NOT_FETCHABLE, "s" },
 };
 

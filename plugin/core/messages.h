@@ -64,8 +64,7 @@
 #define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
-/* The extension edition: what only a browser's downloads can make happen. */
-#define MSG_STORED_AS        "%s appeared while it was fetched - stored as %s..."
+/* The extension edition: an entry a browser must not be handed as a file. */
 #define MSG_NOT_FETCHABLE    "%s: not a file address - skipped..."
 
 /* One message of the table: its name (the MSG_ name without MSG_), its format, and the

@@ -250,6 +250,7 @@
       batchPage: batchPage,
       message: message,
       messageNames: () => names.slice(),
+      entryTextLimit: x.vc_entry_text_limit(),   /* characters; a longer entry is 'too-long' */
     };
   }
 
