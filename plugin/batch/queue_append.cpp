@@ -61,39 +61,26 @@ static ListEnd EndOfList(FILE *queue, int readLines)
     return DescribeListEnd(readLines, markAt, last == EOF ? -1 : last);
 }
 
-/* The visitor of ForEachQueueLine, as the core's walk calls it. */
-typedef struct QueueVisit {
-    int (*visit)(const char *line, void *context);
-    void *context;
-} QueueVisit;
+/* A walk over the text of a queue file: the core's ScanComparedEntries with the index's
+ * visitor, or its duplicate test. */
+typedef ListScan (*QueueWalk)(ByteSource *source, char *line, size_t lineBytes, void *context);
 
-static int VisitQueueLine(void *context, const char *entry, const QueueLine *read)
-{
-    (void)read;
-    const QueueVisit *inner = (const QueueVisit *)context;
-    return inner->visit(entry, inner->context);
-}
-
-/* Calls visit with every entry of the queue file at path, read as the batch reads it
- * (ReadQueueEntry, binary, so only a Ctrl-Z ends the text early); header lines are no
- * entries, and lines the batch skips (an entry over LINE_BUFFER_BYTES - 1 characters, or
- * holding a NUL) are passed over: no address the queue takes equals them. Stops when
- * visit returns non-zero (visitors return 0 or 1), or at a line for which the batch would
- * refuse the whole queue (*stops set to QueueLineStopsBatch's verdict, *version to the
- * version a too new header names). Returns what visit returned last (0 at the end of the
- * list or at a refusing line, with *end filled when end is not null and the list was read
- * to its end), or -1 when the file cannot be opened (errno as the open left it). */
-static int ForEachQueueLine(const char *path, int (*visit)(const char *line, void *context),
-                            void *context, ListEnd *end, int *stops, double *version)
+/* Opens the queue file at path (binary, so only a Ctrl-Z ends the text early) and walks it
+ * with walk, which reads it as the batch reads it. *stops gets the walk's verdict on the
+ * queue (QueueLineStopsBatch), *version the version a too new header names, and *end
+ * (when end is not null and the list was read to its end) where and how the list ends.
+ * Returns what the walk's visitor answered last (0 at the end of the list or at a
+ * refusing line), or -1 when the file cannot be opened (errno as the open left it). */
+static int WalkQueueFile(const char *path, QueueWalk walk, void *context, ListEnd *end,
+                         int *stops, double *version)
 {
     *stops = QUEUE_RUNS;
     FILE *queue = gFileCalls.openStream(path, "rb");
     if (queue == NULL)
         return -1;
     char line[LINE_BUFFER_BYTES];
-    QueueVisit inner = { visit, context };
     ByteSource source = FileByteSource(queue);
-    ListScan scan = ScanComparedEntries(&source, line, sizeof line, VisitQueueLine, &inner);
+    ListScan scan = walk(&source, line, sizeof line, context);
     *stops = scan.stops;
     if (scan.stops == QUEUE_IS_TOO_NEW)
         *version = scan.version;
@@ -103,36 +90,46 @@ static int ForEachQueueLine(const char *path, int (*visit)(const char *line, voi
     return scan.stops == QUEUE_RUNS ? scan.visited : 0;
 }
 
+/* The index's visitor: the entry added, 1 when memory ran out (the index cannot be
+ * built). Only the entries the batch would compare reach it: header lines are no entries,
+ * and lines the batch skips (too long, holding a NUL) equal no address the queue takes. */
+static int AddLineToIndex(void *context, const char *entry, const QueueLine *read)
+{
+    (void)context;
+    (void)read;
+    return UrlSetAdd(&sIndex.urls, entry) == URL_SET_NO_MEMORY ? 1 : 0;
+}
+
+static ListScan IndexEntries(ByteSource *source, char *line, size_t lineBytes, void *context)
+{
+    return ScanComparedEntries(source, line, lineBytes, AddLineToIndex, context);
+}
+
+/* The address the duplicate test without an index looks for, and its answer. */
+typedef struct QueueLookup {
+    const char *entry;
+    int         found;
+} QueueLookup;
+
+static ListScan LookUpEntry(ByteSource *source, char *line, size_t lineBytes, void *context)
+{
+    QueueLookup *lookup = (QueueLookup *)context;
+    ListScan scan = {};
+    lookup->found = QueueListsEntry(source, lookup->entry, line, lineBytes, &scan);
+    return scan;
+}
+
 /* The duplicate test without an index: returns 1 when an entry of the queue file at path
  * equals entry (QueueListsEntry: never for a queue the batch refuses), else 0, with *stops,
- * *version and *end as ForEachQueueLine gives them; -1 when the file cannot be opened
+ * *version and *end as WalkQueueFile gives them; -1 when the file cannot be opened
  * (errno as the open left it). */
 static int FindInQueueFile(const char *path, const char *entry, ListEnd *end, int *stops,
                            double *version)
 {
-    *stops = QUEUE_RUNS;
-    FILE *queue = gFileCalls.openStream(path, "rb");
-    if (queue == NULL)
+    QueueLookup lookup = { entry, 0 };
+    if (WalkQueueFile(path, LookUpEntry, &lookup, end, stops, version) == -1)
         return -1;
-    char line[LINE_BUFFER_BYTES];
-    ByteSource source = FileByteSource(queue);
-    ListScan scan = {};
-    int found = QueueListsEntry(&source, entry, line, sizeof line, &scan);
-    *stops = scan.stops;
-    if (scan.stops == QUEUE_IS_TOO_NEW)
-        *version = scan.version;
-    if (scan.atEnd)
-        *end = EndOfList(queue, scan.headers > 0 || scan.entries > 0);
-    fclose(queue);
-    return found;
-}
-
-/* The visitor of ForEachQueueLine that builds the index: the line added, 1 when memory
- * ran out (the index cannot be built). */
-static int AddLineToIndex(const char *line, void *context)
-{
-    (void)context;
-    return UrlSetAdd(&sIndex.urls, line) == URL_SET_NO_MEMORY ? 1 : 0;
+    return lookup.found;
 }
 
 /* Forgets the index of the queue file, so the next append reads the file afresh. Called
@@ -187,7 +184,7 @@ static int ReadQueueIndex(const char *path, const FileStamp *stamp)
     ListEnd end = { 1, -1 };
     int stops = QUEUE_RUNS;
     double version = 0.0;
-    int read = ForEachQueueLine(path, AddLineToIndex, NULL, &end, &stops, &version);
+    int read = WalkQueueFile(path, IndexEntries, NULL, &end, &stops, &version);
     if (read == -1 && errno == ENOENT) {  /* no queue file: nothing is queued */
         sIndex.endsLine = 1;
         sIndex.valid = 1;
@@ -263,12 +260,9 @@ static int AppendLine(const char *path, const char *url, ListEnd end)
  * taken as a change, never as a missing file: the file is read again. */
 int AppendToQueue(const char *url, double *queueVersion)
 {
-    if (url == NULL || strlen(url) > NATIVE_LINE_BYTES - 1)
-        return QUEUE_ADD_REFUSED;
     char entry[NATIVE_LINE_BYTES];
-    memcpy(entry, url, strlen(url) + 1);
-    TrimEntry(entry);
-    if (!IsQueueableEntry(entry))
+    if (url == NULL || !TrimmedAddress(url, strlen(url), entry, sizeof entry) ||
+        !IsQueueableEntry(entry))
         return QUEUE_ADD_REFUSED;
     if (BatchIsFetching())
         return QUEUE_ADD_BATCH_RUNNING;

@@ -132,12 +132,9 @@ CORE_EXPORT int vc_local_name(const char *entry, uint32_t entryLength, const cha
 CORE_EXPORT int vc_is_listed(const unsigned char *queue, uint32_t length, const char *entry,
                              uint32_t entryLength)
 {
-    if (entryLength > NATIVE_LINE_BYTES - 1 || memchr(entry, '\0', entryLength) != NULL)
-        return 0;
     char trimmed[NATIVE_LINE_BYTES];
-    memcpy(trimmed, entry, entryLength);
-    trimmed[entryLength] = '\0';
-    TrimEntry(trimmed);
+    if (!TrimmedAddress(entry, entryLength, trimmed, sizeof trimmed))
+        return 0;
     MemoryCursor cursor = MemoryCursorOver(queue, length, 0);
     ByteSource source = MemoryByteSource(&cursor);
     char line[LINE_BUFFER_BYTES];
@@ -165,34 +162,30 @@ CORE_EXPORT unsigned char *vc_append_to_queue(const unsigned char *queue, uint32
     char added[LINE_BUFFER_BYTES + 4];    /* CR LF, the address, CR LF */
     size_t addedLength = 0;
     size_t kept = length;                 /* bytes of the old text kept */
-    if (entryLength <= NATIVE_LINE_BYTES - 1 && memchr(entry, '\0', entryLength) == NULL) {
-        memcpy(trimmed, entry, entryLength);
-        trimmed[entryLength] = '\0';
-        TrimEntry(trimmed);
-        if (IsQueueableEntry(trimmed)) {
-            MemoryCursor cursor = MemoryCursorOver(queue, length, 0);
-            ByteSource source = MemoryByteSource(&cursor);
-            char line[LINE_BUFFER_BYTES];
-            ListScan scan = {};
-            int found = QueueListsEntry(&source, trimmed, line, sizeof line, &scan);
-            if (scan.stops == QUEUE_IS_WEB_PAGE) {
-                verdict = APPEND_QUEUE_IS_PAGE;
-            } else if (scan.stops == QUEUE_IS_TOO_NEW) {
-                verdict = APPEND_QUEUE_TOO_NEW;
-                version = scan.version;
-            } else if (found) {
-                verdict = APPEND_LISTED;
-            } else {
-                size_t at = cursor.at;    /* where the list ended: at its Ctrl-Z, if any */
-                long markAt = at < length && queue[at] == END_OF_TEXT_MARK ? (long)at : -1;
-                ListEnd end = DescribeListEnd(scan.headers > 0 || scan.entries > 0, markAt,
-                                              at > 0 ? queue[at - 1] : -1);
-                addedLength = ComposeQueueAppend(trimmed, end, added, sizeof added);
-                if (addedLength > 0) {
-                    verdict = APPEND_ADDED;
-                    if (markAt >= 0)
-                        kept = (size_t)markAt;
-                }
+    if (TrimmedAddress(entry, entryLength, trimmed, sizeof trimmed) &&
+        IsQueueableEntry(trimmed)) {
+        MemoryCursor cursor = MemoryCursorOver(queue, length, 0);
+        ByteSource source = MemoryByteSource(&cursor);
+        char line[LINE_BUFFER_BYTES];
+        ListScan scan = {};
+        int found = QueueListsEntry(&source, trimmed, line, sizeof line, &scan);
+        if (scan.stops == QUEUE_IS_WEB_PAGE) {
+            verdict = APPEND_QUEUE_IS_PAGE;
+        } else if (scan.stops == QUEUE_IS_TOO_NEW) {
+            verdict = APPEND_QUEUE_TOO_NEW;
+            version = scan.version;
+        } else if (found) {
+            verdict = APPEND_LISTED;
+        } else {
+            size_t at = cursor.at;    /* where the list ended: at its Ctrl-Z, if any */
+            long markAt = at < length && queue[at] == END_OF_TEXT_MARK ? (long)at : -1;
+            ListEnd end = DescribeListEnd(scan.headers > 0 || scan.entries > 0, markAt,
+                                          at > 0 ? queue[at - 1] : -1);
+            addedLength = ComposeQueueAppend(trimmed, end, added, sizeof added);
+            if (addedLength > 0) {
+                verdict = APPEND_ADDED;
+                if (markAt >= 0)
+                    kept = (size_t)markAt;
             }
         }
     }

@@ -5,7 +5,21 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "entry_reader.h"
 #include "plugin_names.h"
+
+int TrimmedAddress(const char *text, size_t length, char *entry, size_t entryBytes)
+{
+    if (entry == NULL || entryBytes == 0)
+        return 0;
+    entry[0] = '\0';
+    if (text == NULL || length > entryBytes - 1 || memchr(text, '\0', length) != NULL)
+        return 0;
+    memcpy(entry, text, length);
+    entry[length] = '\0';
+    TrimEntry(entry);
+    return 1;
+}
 
 int IsQueueableEntry(const char *entry)
 {

@@ -7,6 +7,12 @@
 
 #include <stddef.h>
 
+/* Copies the address text (length bytes) into entry (entryBytes bytes) with the blanks
+ * and tabs around it dropped (TrimEntry), as a queue stores an address and as the
+ * duplicate test compares it. Returns 0, with entry the empty text, when text holds a NUL
+ * or does not fit entry; else 1. */
+int TrimmedAddress(const char *text, size_t length, char *entry, size_t entryBytes);
+
 /* Returns 1 when entry (its blanks and tabs around already dropped, TrimEntry) can stand
  * as one entry of a queue: it is not empty, fits a queue line, holds no "<" (which marks
  * the whole queue as an HTML page) and no control character (a line break would split it,
