@@ -25,7 +25,8 @@
 #include "plugin_load.h"
 #include "plugin_state.h"
 
-#define RUNS 3   /* the best of these runs is reported for the 10,000 and 20,000 presses */
+#define RUNS 3   /* the best of these runs is reported for the 10,000 and 20,000 presses
+                    and for their floors */
 
 struct Bench {
     FakeJri       *jri;
@@ -65,22 +66,27 @@ static double Press(Bench &b, const std::vector<jref> &urls, int expectAdded)
     return elapsed;
 }
 
-/* Best of RUNS presses of count new boxes onto no queue. */
-static double BestFreshPress(Bench &b, int count)
+/* The floor of a press: the same lines appended to a file of their own with one open,
+ * append and close each (what any add that keeps the file whole between calls makes). */
+static double RawAppends(const std::string &path, int count);
+
+/* A press of count new boxes onto no queue and its floor, in turns RUNS times, so that a
+ * change of the machine's load falls on both alike: the best of each. */
+static void BestFreshPressAndFloor(Bench &b, int count, double *press, double *floor)
 {
     std::vector<jref> urls = Urls(*b.jri, 0, count);
-    double best = 1e30;
+    *press = *floor = 1e30;
     for (int run = 0; run < RUNS; run++) {
         DeleteFileA(b.queuePath.c_str());
         double ms = Press(b, urls, count);
-        if (ms < best)
-            best = ms;
+        if (ms < *press)
+            *press = ms;
+        ms = RawAppends(b.dir + "raw_floor.txt", count);
+        if (ms < *floor)
+            *floor = ms;
     }
-    return best;
 }
 
-/* The floor of a press: the same lines appended to a file of their own with one open,
- * append and close each (what any add that keeps the file whole between calls makes). */
 static double RawAppends(const std::string &path, int count)
 {
     DeleteFileA(path.c_str());
@@ -129,20 +135,20 @@ int main()
     b.queuePath = b.dir + QUEUE_FILE_NAME;
 
     printf("ADD TO BATCH through the registered saveString native (index 0, one call per box, -1)\n");
-    BestFreshPress(b, 2000);                      /* warm-up: the process's first files */
-    double small = BestFreshPress(b, 10000);
-    double large = BestFreshPress(b, 20000);
+    double small = 0, smallFloor = 0, large = 0, largeFloor = 0;
+    BestFreshPressAndFloor(b, 2000, &small, &smallFloor);  /* warm-up: the first files */
+    /* The file calls alone at the same sizes, in turns with the presses: what of the ratio
+     * is the platform's own (a growing file, a busy server) and what is the press's. */
+    BestFreshPressAndFloor(b, 10000, &small, &smallFloor);
+    BestFreshPressAndFloor(b, 20000, &large, &largeFloor);
     printf("  10,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", small, RUNS, small * 0.1);
     printf("  20,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", large, RUNS, large * 0.05);
     printf("  ratio 20,000 / 10,000: %.2f  (goal <= 2.2; linear is 2.0, quadratic 4.0)\n",
            large / small);
-    /* The file calls alone at the same sizes: what of the ratio is the platform's own (a
-     * growing file, a busy server) and what is the press's. */
-    double smallFloor = RawAppends(b.dir + "raw_floor.txt", 10000);
-    double largeFloor = RawAppends(b.dir + "raw_floor.txt", 20000);
-    printf("  floor, 10,000 / 20,000 lines appended raw: %9.1f / %9.1f ms; ratio %.2f;"
-           " press / floor %.2f and %.2f\n", smallFloor, largeFloor, largeFloor / smallFloor,
-           small / smallFloor, large / largeFloor);
+    printf("  floor, 10,000 / 20,000 lines appended raw: %9.1f / %9.1f ms (best of %d, in turns"
+           " with the presses); ratio %.2f; press / floor %.2f and %.2f (goal <= 1.1)\n",
+           smallFloor, largeFloor, RUNS, largeFloor / smallFloor, small / smallFloor,
+           large / largeFloor);
 
     std::vector<jref> many = Urls(jri, 0, 50000);
     DeleteFileA(b.queuePath.c_str());

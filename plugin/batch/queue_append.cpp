@@ -3,7 +3,9 @@
  * duplicate test asks an index of the file's entries, read by the batch's own entry reader
  * and kept here between the addresses of one press, read again whenever the file's stamp
  * shows that someone else changed it. Nothing is appended to a queue the batch is reading
- * or would refuse to run: an entry added there would be told "added" and never fetched. */
+ * or would refuse to run: an entry added there would be told "added" and never fetched.
+ * A new address, the common case of a press, checks the stamp on the handle it appends
+ * through (no look-up of the path: under Wine that costs a tenth of the append). */
 #include "queue_append.h"
 
 #include <errno.h>
@@ -35,6 +37,7 @@ typedef struct FileStamp {
  * path still shows stamp. Nobody else reads or writes it. */
 typedef struct QueueIndex {
     int32_t   valid;       /* urls and endsLine describe the file */
+    int32_t   stamped;     /* stamp was read: the index may serve the next append too */
     FileStamp stamp;       /* the queue file when last read or written */
     int32_t   endsLine;    /* its list is empty or ends with a line break */
     long      endMarkAt;   /* offset of the Ctrl-Z that ends its list, -1: none */
@@ -139,6 +142,7 @@ void ForgetQueueIndex(void)
 {
     UrlSetClear(&sIndex.urls);
     sIndex.valid = 0;
+    sIndex.stamped = 0;
     sIndex.endsLine = 0;
     sIndex.endMarkAt = -1;
     sIndex.stops = QUEUE_RUNS;
@@ -202,8 +206,10 @@ static int ReadQueueIndex(const char *path, const FileStamp *stamp)
     sIndex.version = version;
     sIndex.endsLine = end.endsLine;
     sIndex.endMarkAt = end.endMarkAt;
-    if (stamp != NULL)
+    if (stamp != NULL) {
         sIndex.stamp = *stamp;
+        sIndex.stamped = 1;
+    }
     sIndex.valid = 1;
     return 1;
 }
@@ -218,6 +224,30 @@ static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
     return stops == QUEUE_IS_WEB_PAGE ? QUEUE_ADD_QUEUE_IS_PAGE : QUEUE_ADD_QUEUE_TOO_NEW;
 }
 
+/* Opens the queue file at path for appending, shared with every other opener; create is
+ * _O_CREAT or 0. Returns its handle, or -1. */
+static int OpenForAppend(const char *path, int create)
+{
+    return gFileCalls.openHandle(path, _O_WRONLY | create | _O_APPEND | _O_BINARY, _SH_DENYNO,
+                                 _S_IREAD | _S_IWRITE);
+}
+
+/* Writes url as AppendLine does through file, open for appending, and closes it. Returns 1
+ * when all of it was written and the file closed, else 0. */
+static int WriteAppendAndClose(int file, const char *url, ListEnd end)
+{
+    char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
+    size_t length = ComposeQueueAppend(url, end, entry, sizeof entry);
+    int ok = length != 0;
+    if (ok && end.endMarkAt >= 0)
+        ok = gFileCalls.changeSize(file, end.endMarkAt) == 0;
+    if (ok)
+        ok = gFileCalls.write(file, entry, (unsigned)length) == (int)length;
+    if (gFileCalls.close(file) != 0)
+        ok = 0;
+    return ok;
+}
+
 /* Appends url after the end of the list of the queue file at path (ComposeQueueAppend:
  * a line break first unless end.endsLine), the file created when missing. When
  * end.endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
@@ -225,20 +255,59 @@ static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
  * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
 static int AppendLine(const char *path, const char *url, ListEnd end)
 {
-    char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
-    size_t length = ComposeQueueAppend(url, end, entry, sizeof entry);
-    if (length == 0)
-        return 0;
-    int file = gFileCalls.openHandle(path, _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
-                                     _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    int file = OpenForAppend(path, _O_CREAT);
     if (file < 0)
         return 0;
-    int ok = end.endMarkAt < 0 || gFileCalls.changeSize(file, end.endMarkAt) == 0;
-    if (ok)
-        ok = gFileCalls.write(file, entry, (unsigned)length) == (int)length;
-    if (gFileCalls.close(file) != 0)
-        ok = 0;
-    return ok;
+    return WriteAppendAndClose(file, url, end);
+}
+
+/* Counts url, appended just now, in the index that it was compared with (indexed: the
+ * index was valid), with the stamp the append left, so that the next address of the press
+ * can trust the index; forgets the index when it cannot be kept true. Cannot fail. */
+static void NoteAppended(const char *path, const char *url, int indexed)
+{
+    if (indexed && UrlSetAdd(&sIndex.urls, url) != URL_SET_NO_MEMORY &&
+        ReadFileStamp(path, &sIndex.stamp)) {
+        sIndex.stamped = 1;
+        sIndex.endsLine = 1;
+        sIndex.endMarkAt = -1;
+    } else {
+        ForgetQueueIndex();               /* read the file again next time */
+    }
+}
+
+/* Appends url, which the index does not hold, when the queue file is still the one the
+ * index describes: the file is opened for the append (never created: no file is a change)
+ * and its stamp read on that handle. Returns QUEUE_ADD_ADDED or QUEUE_ADD_FAILED (the
+ * index then forgotten) once the append was tried, or -1 with nothing written when the
+ * file could not be opened or is not the one indexed: the caller then looks again by the
+ * path and reads the file afresh. */
+static int AppendToIndexedQueue(const char *path, const char *url)
+{
+    if (!sIndex.valid || !sIndex.stamped || sIndex.stops != QUEUE_RUNS)
+        return -1;
+    int file = OpenForAppend(path, 0);
+    if (file < 0)
+        return -1;
+    FileStamp now = {};
+    LARGE_INTEGER size = {};
+    if (gFileCalls.handleStamp(file, &size, &now.created, &now.written) != 0) {
+        gFileCalls.close(file);
+        return -1;
+    }
+    now.sizeHigh = (DWORD)size.HighPart;
+    now.sizeLow = size.LowPart;
+    if (!SameFileStamp(&now, &sIndex.stamp)) {
+        gFileCalls.close(file);
+        return -1;
+    }
+    ListEnd end = { sIndex.endsLine, sIndex.endMarkAt };
+    if (!WriteAppendAndClose(file, url, end)) {
+        ForgetQueueIndex();
+        return QUEUE_ADD_FAILED;
+    }
+    NoteAppended(path, url, 1);
+    return QUEUE_ADD_ADDED;
 }
 
 /* Returns QUEUE_ADD_DUPLICATE when an entry of the queue file equals url byte for byte
@@ -256,7 +325,9 @@ static int AppendLine(const char *path, const char *url, ListEnd end)
  * The duplicate test asks an index of the queue's entries, read at the first address of
  * a press and read again whenever the file at its path shows another stamp than after
  * our last read or write (changed, replaced or deleted by another instance or process),
- * so a press reads the queue once, not once per address. A stamp that cannot be read is
+ * so a press reads the queue once, not once per address. An address the index does not
+ * hold looks at the stamp of the file it opened for its append instead, and appends only
+ * when that is still the stamp of our last read or write. A stamp that cannot be read is
  * taken as a change, never as a missing file: the file is read again. */
 int AppendToQueue(const char *url, double *queueVersion)
 {
@@ -269,9 +340,14 @@ int AppendToQueue(const char *url, double *queueVersion)
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
+    if (sIndex.valid && !UrlSetContains(&sIndex.urls, entry)) {
+        int appended = AppendToIndexedQueue(path, entry);
+        if (appended != -1)
+            return appended;
+    }
     FileStamp now = {};
     int stamped = ReadFileStamp(path, &now);
-    int indexed = stamped && sIndex.valid && SameFileStamp(&now, &sIndex.stamp);
+    int indexed = stamped && sIndex.valid && sIndex.stamped && SameFileStamp(&now, &sIndex.stamp);
     if (!indexed) {
         indexed = ReadQueueIndex(path, stamped ? &now : NULL);
         if (!indexed && errno != ENOMEM)
@@ -301,12 +377,6 @@ int AppendToQueue(const char *url, double *queueVersion)
         ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
     }
-    if (indexed && UrlSetAdd(&sIndex.urls, entry) != URL_SET_NO_MEMORY &&
-        ReadFileStamp(path, &sIndex.stamp)) {
-        sIndex.endsLine = 1;
-        sIndex.endMarkAt = -1;
-    } else {
-        ForgetQueueIndex();               /* read the file again next time */
-    }
+    NoteAppended(path, entry, indexed);
     return QUEUE_ADD_ADDED;
 }

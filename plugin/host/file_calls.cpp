@@ -25,13 +25,23 @@ static int ChangeSize(int handle, long size)
     return _chsize(handle, size);
 }
 
+static int HandleStamp(int handle, LARGE_INTEGER *size, FILETIME *created, FILETIME *written)
+{
+    HANDLE file = (HANDLE)_get_osfhandle(handle);
+    FILETIME accessed;
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, size) ||
+        !GetFileTime(file, created, &accessed, written))
+        return -1;
+    return 0;
+}
+
 static FILE *OpenStream(const char *path, const char *mode)
 {
     return fopen(path, mode);
 }
 
 static const FileCalls systemFileCalls = {
-    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize,
+    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize, HandleStamp,
     MoveFileExA, DeleteFileA, GetFileAttributesA, GetFileAttributesExA, CreateDirectoryA,
 };
 

@@ -18,6 +18,9 @@ typedef struct FileCalls {
     int   (*close)(int handle);
     /* _chsize of such a handle: cuts or extends the file to size bytes. */
     int   (*changeSize)(int handle, long size);
+    /* The size, creation and last write time of such a handle's file (GetFileSizeEx and
+     * GetFileTime): 0, or -1 when they cannot be read. */
+    int   (*handleStamp)(int handle, LARGE_INTEGER *size, FILETIME *created, FILETIME *written);
     decltype(&MoveFileExA)        moveFileEx;        /* rename */
     decltype(&DeleteFileA)        deleteFile;        /* delete */
     decltype(&GetFileAttributesA) getFileAttributes; /* attributes: does it exist */

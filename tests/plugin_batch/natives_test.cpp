@@ -178,9 +178,20 @@ static BOOL WINAPI StampUnreadable(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LP
     return FALSE;
 }
 
-/* A stamp that cannot be read is taken as a change of the queue, never as a missing
- * queue: the file is read again, so the duplicate test and the line break before a new
- * entry hold as with a stamp. */
+/* The same on the handle an append opened. */
+static int HandleStampUnreadable(int handle, LARGE_INTEGER *size, FILETIME *created,
+                                 FILETIME *written)
+{
+    (void)handle;
+    (void)size;
+    (void)created;
+    (void)written;
+    return -1;
+}
+
+/* A stamp that cannot be read, by the path or on the file opened for an append, is taken
+ * as a change of the queue, never as a missing queue: the file is read again, so the
+ * duplicate test and the line break before a new entry hold as with a stamp. */
 TEST_F(Natives, UnreadableStampReadsTheQueueAgain)
 {
     const struct {
@@ -204,15 +215,21 @@ TEST_F(Natives, UnreadableStampReadsTheQueueAgain)
         { "no queue file", "-", { "http://h/a.zip", "http://h/a.zip" }, Added(1),
           "http://h/a.zip\r\n" },
     };
-    for (const auto &c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
-        if (c.before != "-")
-            WriteFileText(kQueue, c.before);
-        gFileCalls.getFileAttributesEx = StampUnreadable;
-        Press(c.ticked);
-        RestoreFileCalls();
-        EXPECT_EQ(c.status, gPlugin.statusText) << c.name;
-        EXPECT_EQ(c.after, ReadFileText(kQueue)) << c.name;
+    for (int byHandle = 0; byHandle <= 1; byHandle++) {
+        const char *seam = byHandle ? "the open file's stamp" : "the stamp by the path";
+        for (const auto &c : cases) {
+            ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+            if (c.before != "-")
+                WriteFileText(kQueue, c.before);
+            if (byHandle)
+                gFileCalls.handleStamp = HandleStampUnreadable;
+            else
+                gFileCalls.getFileAttributesEx = StampUnreadable;
+            Press(c.ticked);
+            RestoreFileCalls();
+            EXPECT_EQ(c.status, gPlugin.statusText) << c.name << ", " << seam;
+            EXPECT_EQ(c.after, ReadFileText(kQueue)) << c.name << ", " << seam;
+        }
     }
 }
 
@@ -642,16 +659,32 @@ static FILE *CountingQueueOpen(const char *path, const char *mode)
     return fopen(path, mode);
 }
 
+/* Seam stand-in: counts the look-ups of the queue file's stamp by its path. */
+static int sStampLookups = 0;
+static BOOL WINAPI CountingStampLookup(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info)
+{
+    if (strstr(path, "brenmar.txt") != nullptr)
+        sStampLookups++;
+    return GetFileAttributesExA(path, level, info);
+}
+
 /* A press reads the queue once, however many boxes it appends: the stamp each append
  * leaves is the one the next box finds, so the index is never read again in between (a
- * press of n boxes would otherwise read the queue n times). */
+ * press of n boxes would otherwise read the queue n times). A new box finds that stamp on
+ * the file it opens for its append and looks the path up only for the stamp it leaves;
+ * a box queued already looks it up before it is answered. */
 TEST_F(Natives, PressReadsTheQueueOnce)
 {
     WriteFileText(kQueue, "http://h/a.zip\r\n");
     sQueueReads = 0;
+    sStampLookups = 0;
     gFileCalls.openStream = CountingQueueOpen;
+    gFileCalls.getFileAttributesEx = CountingStampLookup;
     Press({ "http://h/b.zip", "http://h/c.zip", "http://h/a.zip", "http://h/d.zip", "http://h/e.zip" });
     RestoreFileCalls();
     EXPECT_EQ(Added(4), gPlugin.statusText);
     EXPECT_EQ(1, sQueueReads);
+    /* b: before the index is read and after its append; c, d and e: after their appends
+     * only; a, queued already: before its answer */
+    EXPECT_EQ(2 + 3 + 1, sStampLookups);
 }
