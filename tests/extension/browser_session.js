@@ -123,6 +123,20 @@ class Session {
     return this.observerPage;
   }
 
+  /* A page of the extension (name: its file, e.g. "popup.html") in a tab of its own,
+   * opened by the observer, an extension page itself, as the extension opens its Batch
+   * Download Window: both drivers reach a page opened so, where Firefox's may refuse to
+   * be sent to one. */
+  async extensionPage(site, name) {
+    const page = await this.observer(site);
+    await page.evaluate(file => ext.tabs.create({ url: ext.runtime.getURL(file) }), name);
+    const found = await this.waitFor('the extension page ' + name, () =>
+      findPage(this.browser, href => href.split(/[?#]/)[0].endsWith('/' + name)));
+    await this.waitFor(name + ' loaded', () =>
+      found.evaluate(() => document.readyState === 'complete').catch(() => false));
+    return found;
+  }
+
   async storage(site) {
     const page = await this.observer(site);
     return page.evaluate(() => ext.storage.local.get(null));

@@ -146,7 +146,12 @@ test('a 404, a cut connection and a stalled server are told, no file under their
   ];
   put('lists/failing.tvn', rows.map(row => row.entry + '\r\n').join('') + '/files/after.bin\r\n');
   const from = await logLength();
-  const log = await runList('/lists/failing.tvn', 4, from);
+  const badge = async () => (await session.observer(site)).evaluate(() => ext.action.getBadgeText({}));
+  await session.openDownload(site.base + '/lists/failing.tvn');
+  // The toolbar button's badge while the third of four entries stalls: two handled.
+  await session.waitFor('the badge at 50%', async () => (await badge()) === '50%');
+  const log = await waitForEnd('/lists/failing.tvn', 4, from);
+  assert.equal(await badge(), '', 'the badge once the batch has ended');
   for (const row of rows)
     assert.ok(log.includes(text(row.told, [site.base + row.entry])), row.entry + ' not told as ' + row.told + ': ' + log.join(' | '));
   const names = folderFiles();
@@ -301,31 +306,25 @@ test('a listing with hostile markup runs nothing in the window', async () => {
                site.hits.requests.filter(r => r.startsWith('/beacon')).join(', '));
 });
 
-test('the folder chosen in the options: names refused, a saved one used', async t => {
+test('the folder chosen in the options: names refused, a saved one used', async () => {
   const settings = (await session.storage(site)).settings || {};
-  if (kind === 'chromium') {
-    // The options page itself (Firefox's driver may not open an extension page).
-    const origin = await (await session.observer(site)).evaluate(() => location.origin);
-    const options = await session.open(origin + '/options.html');
-    const rows = [
-      { typed: '../up', saved: null }, { typed: 'a/../b', saved: null }, { typed: 'con', saved: null },
-      { typed: '', saved: null }, { typed: 'a//b', saved: null }, { typed: 'mine\\sub', saved: 'mine/sub' },
-    ];
-    for (const row of rows) {
-      await options.evaluate(typed => {
-        document.getElementById('answer').textContent = '';
-        document.getElementById('folder').value = typed;
-        document.getElementById('save').click();
-      }, row.typed);
-      await session.waitFor('the answer to ' + row.typed, () =>
-        options.evaluate(() => document.getElementById('answer').textContent));
-      const folderNow = ((await session.storage(site)).settings || {}).folder || 'download';
-      assert.equal(folderNow, row.saved === null ? (settings.folder || 'download') : row.saved, 'typed ' + JSON.stringify(row.typed));
-    }
-  } else {
-    t.diagnostic('firefox: the options page is not opened (the driver may not open extension pages); the folder is set in storage');
-    await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'mine/sub' }) });
+  const options = await session.extensionPage(site, 'options.html');
+  const rows = [
+    { typed: '../up', saved: null }, { typed: 'a/../b', saved: null }, { typed: 'con', saved: null },
+    { typed: '', saved: null }, { typed: 'a//b', saved: null }, { typed: 'mine\\sub', saved: 'mine/sub' },
+  ];
+  for (const row of rows) {
+    await options.evaluate(typed => {
+      document.getElementById('answer').textContent = '';
+      document.getElementById('folder').value = typed;
+      document.getElementById('save').click();
+    }, row.typed);
+    await session.waitFor('the answer to ' + row.typed, () =>
+      options.evaluate(() => document.getElementById('answer').textContent));
+    const folderNow = ((await session.storage(site)).settings || {}).folder || 'download';
+    assert.equal(folderNow, row.saved === null ? (settings.folder || 'download') : row.saved, 'typed ' + JSON.stringify(row.typed));
   }
+  await options.close();
   put('files/chosen.bin', crypto.randomBytes(1234));
   put('lists/chosen.tvn', '/files/chosen.bin\r\n');
   const from = await logLength();
@@ -334,6 +333,58 @@ test('the folder chosen in the options: names refused, a saved one used', async 
   assert.ok(fs.readFileSync(path.join(downloads, 'mine', 'sub', 'CHOSEN.BIN')).equals(
     fs.readFileSync(path.join(siteRoot, 'files', 'chosen.bin'))));
   await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download' }) });
+});
+
+test('the popup: status line, queue and log; the queue cleared; the log saved as CR LF lines', async () => {
+  put('pop/one.bin', crypto.randomBytes(100));
+  put('pop/two.bin', crypto.randomBytes(200));
+  put('pop/index.html', listing(['one.bin', 'two.bin']));
+  put('pop.html', '<html><body><embed type="application/tvn" URL="/pop/"></embed></body></html>');
+  await session.setStorage(site, { queue: '' });
+  await session.open(site.base + '/pop.html');
+  const window = await session.batchWindow(site.base + '/pop/');
+  const from = await logLength();
+  await tickAndPress(window, [1, 0], 'ADD TO BATCH');
+  await session.waitForLog(site, [text('ADDED', [2])], from);
+
+  const popup = await session.extensionPage(site, 'popup.html');
+  const shown = () => popup.evaluate(() => ({
+    status: document.getElementById('status').textContent,
+    count: document.getElementById('queue-count').textContent,
+    queue: document.getElementById('queue').textContent,
+    log: document.getElementById('log').textContent }));
+  const state = await session.storage(site);
+  const stored = (state.logMeta ? Array.from({ length: state.logMeta.last - state.logMeta.first + 1 },
+    (_, n) => state['log:' + (state.logMeta.first + n)] || []).flat() : []);
+  let now = await session.waitFor('the popup filled', async () => {
+    const s = await shown();
+    return s.count === '2' && s.log !== '' ? s : null;
+  });
+  assert.equal(now.status, core.message('ADDED', [2]).status, 'the status line');
+  assert.equal(now.queue, [site.base + '/pop/two.bin', site.base + '/pop/one.bin'].join('\n'), 'the queue');
+  assert.equal(now.log, stored.join('\n'), 'the activity log, time stamps and all');
+
+  await popup.evaluate(() => document.getElementById('clear-queue').click());
+  now = await session.waitFor('the queue cleared', async () => {
+    const s = await shown();
+    return (await session.storage(site)).queue === '' && s.count === '0' ? s : null;
+  });
+  assert.equal(now.queue, '', 'the queue shown after Clear');
+
+  const saved = path.join(downloads, 'status.txt');
+  assert.ok(!fs.existsSync(saved), 'no status.txt before Save');
+  await popup.evaluate(() => document.getElementById('save-log').click());
+  const bytes = await session.waitFor('the saved log', () => {
+    if (!fs.existsSync(saved)) return null;
+    const text = fs.readFileSync(saved, 'latin1');
+    return text.endsWith('\r\n') ? text : null;
+  });
+  const logNow = Session.logOf(await session.storage(site)).length;
+  assert.ok(logNow >= stored.length);
+  assert.equal(bytes.split('\r\n').slice(0, stored.length).join('\n'), stored.join('\n'),
+               'the saved file holds the log as the popup shows it');
+  assert.ok(!/[^\r]\n/.test(bytes), 'every line ends in CR LF');
+  await popup.close();
 });
 
 test('the queue survives a browser restart (same profile)', async () => {
