@@ -13,7 +13,7 @@ source "$REPO_ROOT/hosts/plugin_browser/plugin_site.sh"
 [ -f "$BUILD_ROOT/wasm/velmorin_core.wasm" ] || "$REPO_ROOT/scripts/build_wasm.sh"
 "$REPO_ROOT/scripts/pack_extension.sh" "$BUILD_ROOT" >/dev/null
 [ -d "$REPO_ROOT/tests/extension/node_modules/puppeteer-core" ] ||
-  (cd "$REPO_ROOT/tests/extension" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  (cd "$REPO_ROOT/tests/extension" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error)
 
 work="$BUILD_ROOT/demo_extension"
 rm -rf "$work"; mkdir -p "$work/site"

@@ -16,7 +16,7 @@ native_build || { echo "native: build failed"; echo "0 passed, 1 failed"; exit 1
 BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
 # The extension's tests need the driver (pinned by tests/extension/package-lock.json; no
 # browser is downloaded: Debian's run) and the extension packed from this checkout.
-(cd "$REPO_ROOT/tests/extension" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+(cd "$REPO_ROOT/tests/extension" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error) ||
   echo "native: npm ci failed in tests/extension: the extension tests will fail"
 { [ -f "$BUILD_ROOT/wasm/velmorin_core.wasm" ] || "$REPO_ROOT/scripts/build_wasm.sh"; } &&
   "$REPO_ROOT/scripts/pack_extension.sh" "$BUILD_ROOT" ||
