@@ -12,7 +12,8 @@
 #   1. a Debian root folder with Wine (wine32 too), Xvfb, CMake's ctest and the tools the
 #      tests call, made once per machine with debootstrap and kept outside the checkout:
 #      $VELMORIN_VM32_CACHE (/var/cache/velmorin-vm32 unless said)/root-RELEASE-KEY, KEY
-#      naming its package list, so a changed list makes a new one. It is made in a folder of
+#      naming its package list and the steps that make it, so a change of either makes a
+#      new one. It is made in a folder of
 #      its own and renamed when complete: a half-made one is never taken. Its packages come
 #      from the mirror, security archive and proxy this machine's apt uses
 #      (VELMORIN_VM32_MIRROR, VELMORIN_VM32_SECURITY, VELMORIN_VM32_PROXY say otherwise);
@@ -77,8 +78,6 @@ if ! command -v qemu-system-x86_64 >/dev/null || ! command -v debootstrap >/dev/
 fi
 
 cache="${VELMORIN_VM32_CACHE:-/var/cache/velmorin-vm32}"
-key="$(printf '%s\n' "$release" "${packages[@]}" | sha256sum | cut -c1-16)"
-root="${VELMORIN_VM32_ROOT:-$cache/root-$release-$key}"
 mkdir -p "$cache" "$vm"
 exec 9>"$cache/lock"
 if ! flock -n 9; then
@@ -147,6 +146,11 @@ make_root() {
   done
   mount -t proc proc "$tmp/proc"
   mount -t sysfs sys "$tmp/sys"
+  # The initramfs must find the root disk on virtio. Named before the packages come, in
+  # the folder every initramfs build reads besides its own modules file, so that the
+  # initramfs the kernel's packages make already has them and none is made again after.
+  mkdir -p "$tmp/usr/share/initramfs-tools/modules.d"
+  printf 'virtio_pci\nvirtio_blk\next4\n' >"$tmp/usr/share/initramfs-tools/modules.d/velmorin-vm32"
   chroot "$tmp" /bin/sh -ec "
     export DEBIAN_FRONTEND=noninteractive
     dpkg --add-architecture i386
@@ -154,10 +158,8 @@ make_root() {
     apt-get install -y -q --no-install-recommends ${packages[*]} </dev/null
     apt-get clean
   " >"$vm/packages.log" 2>&1 || { tail -30 "$vm/packages.log"; echo "vm32: installing the machine's packages failed"; exit 1; }
-  # The initramfs must find the root disk on virtio.
-  printf 'virtio_pci\nvirtio_blk\next4\n' >>"$tmp/etc/initramfs-tools/modules"
-  chroot "$tmp" update-initramfs -u -k all >>"$vm/packages.log" 2>&1 ||
-    { tail -30 "$vm/packages.log"; echo "vm32: making the machine's initramfs failed"; exit 1; }
+  ls "$tmp"/boot/initrd.img-* >/dev/null 2>&1 ||
+    { tail -30 "$vm/packages.log"; echo "vm32: the kernel's packages made no initramfs"; exit 1; }
   unmount_under "$tmp"
   building=""
   rm -f "$tmp/etc/apt/apt.conf.d/01proxy"   # the machine itself has no network
@@ -166,10 +168,22 @@ make_root() {
   echo "${packages[*]}" >"$tmp/.velmorin-ready"
   mv "$tmp" "$root"
 }
+# The folder's name holds a key of the release, the package list and the steps above that
+# make it: a change of any makes a new folder, never takes one made another way.
+key="$(printf '%s\n' "$release" "${packages[@]}" "$(declare -f make_root)" | sha256sum | cut -c1-16)"
+root="${VELMORIN_VM32_ROOT:-$cache/root-$release-$key}"
 if [ "$(cat "$root/.velmorin-ready" 2>/dev/null)" != "${packages[*]}" ]; then
   [ -z "${VELMORIN_VM32_ROOT:-}" ] || { echo "vm32: $root (VELMORIN_VM32_ROOT) is no complete root folder"; exit 1; }
   rm -rf --one-file-system "$root"   # made for another package list under the same key: never
   make_root
+  # Root folders made for another package list or by other steps serve no run any more
+  # (each is some GB); none is in use while this run holds the lock.
+  for left in "$cache"/root-*; do
+    [ "$left" = "$root" ] || [ ! -f "$left/.velmorin-ready" ] || {
+      echo "vm32: removing $left, made for another package list or by other steps"
+      rm -rf --one-file-system "$left"
+    }
+  done
 else
   echo "vm32: the machine's root folder: $root (made before)"
 fi
