@@ -4,8 +4,9 @@
  * of 10,000 and 20,000 new boxes and their ratio (goal <= 2.2) beside the same ratio of
  * the floor, a press of 50,000 boxes
  * (goal < 5 s), a press of 100 boxes onto a queue of 50,000, and beside them the floor:
- * the same lines appended raw, one open/append/close per line. Figures only, never a
- * verdict. */
+ * the same lines appended raw, one open/append/close per line, alone and with the one
+ * look-up of the file by its path per line that a press's change check makes. Figures
+ * only, never a verdict. */
 #include <windows.h>
 
 #include <fcntl.h>
@@ -67,15 +68,19 @@ static double Press(Bench &b, const std::vector<jref> &urls, int expectAdded)
 }
 
 /* The floor of a press: the same lines appended to a file of their own with one open,
- * append and close each (what any add that keeps the file whole between calls makes). */
-static double RawAppends(const std::string &path, int count);
+ * append and close each (what any add that keeps the file whole between calls makes);
+ * with lookups > 0, each line also looks the file's size and times up by its path that
+ * many times (what a check that nobody else changed the file costs the platform). */
+static double RawAppends(const std::string &path, int count, int lookups = 0);
 
-/* A press of count new boxes onto no queue and its floor, in turns RUNS times, so that a
- * change of the machine's load falls on both alike: the best of each. */
-static void BestFreshPressAndFloor(Bench &b, int count, double *press, double *floor)
+/* A press of count new boxes onto no queue, its floor and the floor with one look-up by
+ * the path per line, in turns RUNS times, so that a change of the machine's load falls on
+ * all alike: the best of each. */
+static void BestFreshPressAndFloor(Bench &b, int count, double *press, double *floor,
+                                   double *floorLookedUp)
 {
     std::vector<jref> urls = Urls(*b.jri, 0, count);
-    *press = *floor = 1e30;
+    *press = *floor = *floorLookedUp = 1e30;
     for (int run = 0; run < RUNS; run++) {
         DeleteFileA(b.queuePath.c_str());
         double ms = Press(b, urls, count);
@@ -84,10 +89,13 @@ static void BestFreshPressAndFloor(Bench &b, int count, double *press, double *f
         ms = RawAppends(b.dir + "raw_floor.txt", count);
         if (ms < *floor)
             *floor = ms;
+        ms = RawAppends(b.dir + "raw_floor.txt", count, 1);
+        if (ms < *floorLookedUp)
+            *floorLookedUp = ms;
     }
 }
 
-static double RawAppends(const std::string &path, int count)
+static double RawAppends(const std::string &path, int count, int lookups)
 {
     DeleteFileA(path.c_str());
     double start = NowMs();
@@ -95,6 +103,10 @@ static double RawAppends(const std::string &path, int count)
         char line[128];
         int length = snprintf(line, sizeof line,
                               "http://server.example/files/archive-%06d.zip\r\n", i);
+        for (int n = 0; n < lookups; n++) {
+            WIN32_FILE_ATTRIBUTE_DATA info;
+            GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info);
+        }
         int file = _sopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY,
                           _SH_DENYNO, _S_IREAD | _S_IWRITE);
         _write(file, line, (unsigned)length);
@@ -135,12 +147,12 @@ int main()
     b.queuePath = b.dir + QUEUE_FILE_NAME;
 
     printf("ADD TO BATCH through the registered saveString native (index 0, one call per box, -1)\n");
-    double small = 0, smallFloor = 0, large = 0, largeFloor = 0;
-    BestFreshPressAndFloor(b, 2000, &small, &smallFloor);  /* warm-up: the first files */
+    double small = 0, smallFloor = 0, smallLooked = 0, large = 0, largeFloor = 0, largeLooked = 0;
+    BestFreshPressAndFloor(b, 2000, &small, &smallFloor, &smallLooked);  /* warm-up */
     /* The file calls alone at the same sizes, in turns with the presses: what of the ratio
      * is the platform's own (a growing file, a busy server) and what is the press's. */
-    BestFreshPressAndFloor(b, 10000, &small, &smallFloor);
-    BestFreshPressAndFloor(b, 20000, &large, &largeFloor);
+    BestFreshPressAndFloor(b, 10000, &small, &smallFloor, &smallLooked);
+    BestFreshPressAndFloor(b, 20000, &large, &largeFloor, &largeLooked);
     printf("  10,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", small, RUNS, small * 0.1);
     printf("  20,000 boxes: %9.1f ms  (best of %d; %.1f us a box)\n", large, RUNS, large * 0.05);
     printf("  ratio 20,000 / 10,000: %.2f  (goal <= 2.2; linear is 2.0, quadratic 4.0)\n",
@@ -149,6 +161,13 @@ int main()
            " with the presses); ratio %.2f; press / floor %.2f and %.2f (goal <= 1.1)\n",
            smallFloor, largeFloor, RUNS, largeFloor / smallFloor, small / smallFloor,
            large / largeFloor);
+    /* A press checks by the queue's path, once per new box, that no other program changed
+     * the queue since its last append: the platform's cost of that check alone, and the
+     * press against the floor that makes it too. */
+    printf("  floor with one look-up by the path per line: %9.1f / %9.1f ms; that look-up alone"
+           " %.2f and %.2f of the floor; press / this floor %.2f and %.2f\n", smallLooked,
+           largeLooked, smallLooked / smallFloor, largeLooked / largeFloor,
+           small / smallLooked, large / largeLooked);
 
     std::vector<jref> many = Urls(jri, 0, 50000);
     DeleteFileA(b.queuePath.c_str());
