@@ -238,6 +238,21 @@ async function tickAndPress(page, boxes, button) {
   }, boxes, button);
 }
 
+/* Serves files (name: bytes) in the site's folder dir with its listing and a page that
+ * embeds it, empties the queue, opens the page, ticks boxes (by their order) in the Batch
+ * Download Window it opens and presses ADD TO BATCH; returns once that was told. */
+async function queueFromListing(dir, files, boxes) {
+  for (const [name, bytes] of Object.entries(files)) put(dir + '/' + name, bytes);
+  put(dir + '/index.html', listing(Object.keys(files)));
+  put(dir + '.html', '<html><body><embed type="application/tvn" URL="/' + dir + '/"></embed></body></html>');
+  await session.setStorage(site, { queue: '' });
+  await session.open(site.base + '/' + dir + '.html');
+  const window = await session.batchWindow(site.base + '/' + dir + '/');
+  const from = await logLength();
+  await tickAndPress(window, boxes, 'ADD TO BATCH');
+  await session.waitForLog(site, [text('ADDED', [boxes.length])], from);
+}
+
 test('page mode: the window of a listing, ADD TO BATCH (twice), BATCH DOWNLOAD', async () => {
   const files = { 'p1.bin': crypto.randomBytes(4000), 'p2.txt': Buffer.from('two'),
                   'p3.bin': crypto.randomBytes(9000), 'p4.bin': crypto.randomBytes(10) };
@@ -336,16 +351,7 @@ test('the folder chosen in the options: names refused, a saved one used', async 
 });
 
 test('the popup: status line, queue and log; the queue cleared; the log saved as CR LF lines', async () => {
-  put('pop/one.bin', crypto.randomBytes(100));
-  put('pop/two.bin', crypto.randomBytes(200));
-  put('pop/index.html', listing(['one.bin', 'two.bin']));
-  put('pop.html', '<html><body><embed type="application/tvn" URL="/pop/"></embed></body></html>');
-  await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/pop.html');
-  const window = await session.batchWindow(site.base + '/pop/');
-  const from = await logLength();
-  await tickAndPress(window, [1, 0], 'ADD TO BATCH');
-  await session.waitForLog(site, [text('ADDED', [2])], from);
+  await queueFromListing('pop', { 'one.bin': crypto.randomBytes(100), 'two.bin': crypto.randomBytes(200) }, [1, 0]);
 
   const popup = await session.extensionPage(site, 'popup.html');
   const shown = () => popup.evaluate(() => ({
@@ -389,21 +395,13 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
 
 test('the queue survives a browser restart (same profile)', async () => {
   const files = { 'r1.bin': crypto.randomBytes(3000), 'r2.bin': crypto.randomBytes(3001) };
-  for (const [name, bytes] of Object.entries(files)) put('kept/' + name, bytes);
-  put('kept/index.html', listing(Object.keys(files)));
-  put('kept.html', '<html><body><embed type="application/tvn" URL="/kept/"></embed></body></html>');
-  await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/kept.html');
-  let window = await session.batchWindow(site.base + '/kept/');
-  const from = await logLength();
-  await tickAndPress(window, [0, 1], 'ADD TO BATCH');
-  await session.waitForLog(site, [text('ADDED', [2])], from);
+  await queueFromListing('kept', files, [0, 1]);
   const queue = (await session.storage(site)).queue;
   await session.close();
   await session.start();
   assert.equal((await session.storage(site)).queue, queue, 'the queue after the restart');
   await session.open(site.base + '/kept.html');
-  window = await session.batchWindow(site.base + '/kept/');
+  const window = await session.batchWindow(site.base + '/kept/');
   const again = await logLength();
   await tickAndPress(window, [], 'BATCH DOWNLOAD');
   const log = await waitForEnd('the queue after the restart', 2, again);
