@@ -19,17 +19,21 @@ install_txt="$repo/docs/INSTALL.txt" readme="$repo/README.md"
 
 failures=0 checks=0
 fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+# each_missing ITEMS WITHIN BEFORE AFTER: fails "BEFORE item AFTER" for every line of
+# ITEMS that is no line of WITHIN (one item a line).
+each_missing() {
+  local item
+  while IFS= read -r item; do
+    [ -z "$item" ] || grep -qxF -- "$item" <<< "$2" || fail "$3$item$4"
+  done <<< "$1"
+}
 # compare_sets WHAT DOCUMENT-NAME DOC-LIST BUILD-LIST: both sorted, one item a line
 compare_sets() {
-  local what="$1" doc="$2" listed="$3" built="$4" item
+  local what="$1" doc="$2" listed="$3" built="$4"
   checks=$((checks + 1))
   [ -n "$listed" ] || { fail "$what: $doc lists none"; return; }
-  while IFS= read -r item; do
-    [ -z "$item" ] || grep -qxF -- "$item" <<< "$listed" || fail "$what: $item missing from $doc"
-  done <<< "$built"
-  while IFS= read -r item; do
-    [ -z "$item" ] || grep -qxF -- "$item" <<< "$built" || fail "$what: $item in $doc is stale (not in the build)"
-  done <<< "$listed"
+  each_missing "$built" "$listed" "$what: " " missing from $doc"
+  each_missing "$listed" "$built" "$what: " " in $doc is stale (not in the build)"
 }
 
 if [ -z "$packed" ]; then
@@ -166,12 +170,8 @@ checks=$((checks + 1))
 if [ -z "$table" ]; then
   fail "INSTALL.txt has no table of messages (a section \"Messages: what each means and what to do\" with one \"> message\" line per message)"
 else
-  while IFS= read -r m; do
-    [ -z "$m" ] || grep -qxF -- "$m" <<< "$table" || fail "message missing from INSTALL.txt's table: $m"
-  done <<< "$code_messages"
-  while IFS= read -r m; do
-    [ -z "$m" ] || grep -qxF -- "$m" <<< "$code_messages" || fail "message in INSTALL.txt's table that no code shows (stale): $m"
-  done <<< "$table"
+  each_missing "$code_messages" "$table" "message missing from INSTALL.txt's table: " ""
+  each_missing "$table" "$code_messages" "message in INSTALL.txt's table that no code shows (stale): " ""
 fi
 checks=$((checks + 1))
 [ "$(wc -l <<< "$code_messages")" -ge 60 ] || fail "only $(wc -l <<< "$code_messages") messages found in the code: the extraction is broken"
