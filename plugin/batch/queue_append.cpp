@@ -276,28 +276,34 @@ static void NoteAppended(const char *path, const char *url, int indexed)
     }
 }
 
-/* Appends url, which the index does not hold, when the queue file is still the one the
- * index describes: the file is opened for the append (never created: no file is a change)
- * and its stamp read on that handle. Returns QUEUE_ADD_ADDED or QUEUE_ADD_FAILED (the
- * index then forgotten) once the append was tried, or -1 with nothing written when the
- * file could not be opened or is not the one indexed: the caller then looks again by the
- * path and reads the file afresh. */
+/* Reads the stamp of the file open as handle file, as ReadFileStamp reads it by the path.
+ * Returns 1, or 0 when it cannot be read. */
+static int ReadOpenFileStamp(int file, FileStamp *stamp)
+{
+    LARGE_INTEGER size = {};
+    if (gFileCalls.handleStamp(file, &size, &stamp->created, &stamp->written) != 0)
+        return 0;
+    stamp->sizeHigh = (DWORD)size.HighPart;
+    stamp->sizeLow = size.LowPart;
+    return 1;
+}
+
+/* Appends url when the index describes the queue file, does not hold url and the file is
+ * still the one it was read or written as: the file is opened for the append (never
+ * created: no file is a change) and its stamp read on that handle. Returns
+ * QUEUE_ADD_ADDED or QUEUE_ADD_FAILED (the index then forgotten) once the append was
+ * tried, or -1 with nothing written otherwise: the caller then looks by the path, and
+ * reads the file afresh when it changed. */
 static int AppendToIndexedQueue(const char *path, const char *url)
 {
-    if (!sIndex.valid || !sIndex.stamped || sIndex.stops != QUEUE_RUNS)
+    if (!sIndex.valid || !sIndex.stamped || sIndex.stops != QUEUE_RUNS ||
+        UrlSetContains(&sIndex.urls, url))
         return -1;
     int file = OpenForAppend(path, 0);
     if (file < 0)
         return -1;
     FileStamp now = {};
-    LARGE_INTEGER size = {};
-    if (gFileCalls.handleStamp(file, &size, &now.created, &now.written) != 0) {
-        gFileCalls.close(file);
-        return -1;
-    }
-    now.sizeHigh = (DWORD)size.HighPart;
-    now.sizeLow = size.LowPart;
-    if (!SameFileStamp(&now, &sIndex.stamp)) {
+    if (!ReadOpenFileStamp(file, &now) || !SameFileStamp(&now, &sIndex.stamp)) {
         gFileCalls.close(file);
         return -1;
     }
@@ -340,11 +346,9 @@ int AppendToQueue(const char *url, double *queueVersion)
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
-    if (sIndex.valid && !UrlSetContains(&sIndex.urls, entry)) {
-        int appended = AppendToIndexedQueue(path, entry);
-        if (appended != -1)
-            return appended;
-    }
+    int appended = AppendToIndexedQueue(path, entry);
+    if (appended != -1)
+        return appended;
     FileStamp now = {};
     int stamped = ReadFileStamp(path, &now);
     int indexed = stamped && sIndex.valid && sIndex.stamped && SameFileStamp(&now, &sIndex.stamp);
