@@ -147,12 +147,17 @@ class Session {
     await page.evaluate(v => ext.storage.local.set(v), values);
   }
 
-  /* The activity log's lines, their stamps cut off. */
-  static logOf(state) {
+  /* The activity log's lines as stored, each behind its time stamp. */
+  static stampedLogOf(state) {
     const meta = state.logMeta || { first: 0, last: -1 };
     const lines = [];
     for (let n = meta.first; n <= meta.last; n++) lines.push(...(state['log:' + n] || []));
-    return lines.map(line => line.replace(/^\d+\/\d\d\/\d+ \d+:\d\d:\d\d /, ''));
+    return lines;
+  }
+
+  /* The activity log's lines, their stamps cut off. */
+  static logOf(state) {
+    return Session.stampedLogOf(state).map(line => line.replace(/^\d+\/\d\d\/\d+ \d+:\d\d:\d\d /, ''));
   }
 
   /* Waits until the log holds every one of texts (after the log's first `from` lines),

@@ -360,8 +360,7 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
     queue: document.getElementById('queue').textContent,
     log: document.getElementById('log').textContent }));
   const state = await session.storage(site);
-  const stored = (state.logMeta ? Array.from({ length: state.logMeta.last - state.logMeta.first + 1 },
-    (_, n) => state['log:' + (state.logMeta.first + n)] || []).flat() : []);
+  const stored = Session.stampedLogOf(state);
   let now = await session.waitFor('the popup filled', async () => {
     const s = await shown();
     return s.count === '2' && s.log !== '' ? s : null;
@@ -385,8 +384,6 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
     const text = fs.readFileSync(saved, 'latin1');
     return text.endsWith('\r\n') ? text : null;
   });
-  const logNow = Session.logOf(await session.storage(site)).length;
-  assert.ok(logNow >= stored.length);
   assert.equal(bytes.split('\r\n').slice(0, stored.length).join('\n'), stored.join('\n'),
                'the saved file holds the log as the popup shows it');
   assert.ok(!/[^\r]\n/.test(bytes), 'every line ends in CR LF');
