@@ -40,6 +40,18 @@ server_pid() {
   done
 }
 
+# Prints the process id of this prefix's wineserver once it holds its lock, waiting for
+# that (up to 10 s): a server just started may not have taken it yet when its starter
+# returns. Nothing when none shows.
+await_server_pid() {
+  local pid tries=0
+  until pid="$(server_pid)"; [ -n "$pid" ] || [ "$tries" -ge 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  echo "$pid"
+}
+
 # Whether process PID still runs (a zombie, ended but not yet reaped, does not).
 running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* ([^)]*) Z' "/proc/$1/stat" 2>/dev/null; }
 
@@ -49,7 +61,7 @@ case "${1:-}" in
     rc=0
     "$WINESERVER" -p || rc=$?
     case "$rc" in
-      0) pid="$(server_pid)"
+      0) pid="$(await_server_pid)"
          echo "${pid:--} $PPID" >"$SESSION_FILE"   # "-": its process was not found
          joined="" ;;
       2) joined=" (its wineserver ran already and stays when this session stops)" ;; # another's

@@ -19,10 +19,16 @@ export VELMORIN_WINEPREFIX="$scratch/prefix" WINEPREFIX="$scratch/prefix"
 cleanup() { "$WINESERVER" -k >/dev/null 2>&1; "$WINESERVER" -w >/dev/null 2>&1; rm -rf "$scratch"; }
 trap cleanup EXIT
 server() { "$session" status | sed -n 's/^wineserver \([0-9]*\),.*/\1/p'; }
+# The server once it shows (wineserver -p may return before the server holds its lock).
+started_server() {
+  local pid tries=0
+  until pid="$(server)"; [ -n "$pid" ] || [ "$tries" -ge 100 ]; do sleep 0.1; tries=$((tries + 1)); done
+  echo "$pid"
+}
 
 # 1. A wineserver started by someone else: start uses it, stop leaves it running.
 "$WINESERVER" -p
-foreign="$(server)"
+foreign="$(started_server)"
 check "the other wineserver is found" "$([ -n "$foreign" ] && echo yes)" "yes"
 "$session" start >/dev/null
 "$session" stop
