@@ -238,28 +238,29 @@ static void EndOfQueue(NPP instance)
 
 /* Reports why entry (the queue line just read, as read gave it) is skipped, or returns 0
  * when it is to be requested. Every skipped entry is reported on the status line and
- * console. An entry whose local file this batch stored for an earlier entry is named with
- * that entry's URL (or as listed twice, for the same URL), and logged: "already exists"
- * would be false, since the file there is not one from before the batch, and this entry
- * was never fetched. A batch started again after it stopped early tells the same for the
- * files its first run stored; the entry that stored a file finds it "already exists". An
- * entry with no file name (the download folder itself) is logged too. */
+ * console, and logged: an entry is never left out of a batch without a line in
+ * "\status.txt" (only an empty line of the list, which names nothing, is not logged). An
+ * entry whose local file this batch stored for an earlier entry is named with that entry's
+ * URL (or as listed twice, for the same URL): "already exists" would be false, since the
+ * file there is not one from before the batch, and this entry was never fetched. A batch
+ * started again after it stopped early tells the same for the files its first run stored;
+ * the entry that stored a file finds it "already exists". */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
     int kind = ClassifyEntry(entry, read);
     if (kind == ENTRY_TOO_LONG) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_TOO_LONG,
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_ENTRY_TOO_LONG,
                      LINE_BUFFER_BYTES - 1, entry);
         return 1;
     }
     if (kind == ENTRY_HOLDS_NUL) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ENTRY_NUL, entry);
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_ENTRY_NUL, entry);
         return 1;
     }
     char path[LOCAL_PATH_BYTES];
     int verdict = ComposeLocalPath(gPlugin.downloadDir, entry, path, sizeof path);
     if (verdict == LOCAL_NAME_TOO_LONG) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NAME_TOO_LONG, entry);
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TOO_LONG, entry);
         return 1;
     }
     if (verdict == LOCAL_NAME_EMPTY && kind == ENTRY_EMPTY) {
@@ -271,7 +272,7 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         return 1;
     }
     if (verdict == LOCAL_NAME_UNSAFE) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_UNSAFE_NAME, entry);
+        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_UNSAFE_NAME, entry);
         return 1;
     }
     if (PathExists(path)) {
@@ -287,7 +288,7 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
             ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TAKEN,
                          path, earlier, entry);
         else
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_EXISTS, path);
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_EXISTS, path);
         return 1;
     }
     return 0;
@@ -382,5 +383,5 @@ void AbandonBatch(NPP instance)
     sRun.instance = NULL;
     DropRequestedUrl();
     sRun.resumable = 1;                   /* stored kept for the start again */
-    LogActivity("Batch download stopped: its window was closed");
+    LogActivity(MSG_BATCH_STOPPED);
 }

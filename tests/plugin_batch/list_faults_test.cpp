@@ -225,13 +225,12 @@ struct SameNameCase {
     std::vector<std::string> requested;
     std::map<std::string, std::string> files;  /* stored name -> URL whose content it holds */
     std::string told;                          /* the skip report: console, status, log */
-    bool logged;                               /* the report is in "\status.txt" too */
 };
 
 /* Two entries of one batch with one local name: the second is never fetched, and the user
  * is told which entry and why, naming both URLs (status line, console, log); it is never
  * reported as a file that "already exists", since this batch wrote that file itself. A
- * file that was there before the batch keeps that report. */
+ * file that was there before the batch keeps that report, logged as every skip is. */
 TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
 {
     const std::string id1 = "http://h/get.php?id=1", id2 = "http://h/get.php?id=2";
@@ -239,27 +238,24 @@ TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
     const SameNameCase cases[] = {
         { "only the query differs", "", {}, { id1, id2, b }, {}, { id1, b },
           { { "GET.PHP", id1 }, { "B.ZIP", b } },
-          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched...",
-          true },
+          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
         { "a script's list", "", {}, { "http://h/get.php?file=pub/a.zip", id1, id2, b }, {},
           { "http://h/get.php?file=pub/a.zip", id1, b },
           { { "A.ZIP", "http://h/get.php?file=pub/a.zip" }, { "GET.PHP", id1 }, { "B.ZIP", b } },
-          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched...",
-          true },
+          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
         { "only the letter case differs", "", {}, { "http://h/A.zip", "http://h/a.ZIP", b }, {},
           { "http://h/A.zip", b }, { { "A.ZIP", "http://h/A.zip" }, { "B.ZIP", b } },
-          "\\download\\a.ZIP is the local name of http://h/A.zip, listed earlier in this batch - http://h/a.ZIP not fetched...",
-          true },
+          "\\download\\a.ZIP is the local name of http://h/A.zip, listed earlier in this batch - http://h/a.ZIP not fetched..." },
         { "the same URL twice", "", {}, { "http://h/a.zip", "http://h/a.zip", b }, {},
           { "http://h/a.zip", b }, { { "A.ZIP", "http://h/a.zip" }, { "B.ZIP", b } },
-          "http://h/a.zip is listed twice in this batch - fetched once, as \\download\\a.zip...", true },
+          "http://h/a.zip is listed twice in this batch - fetched once, as \\download\\a.zip..." },
         { "the file was there before the batch", "", { "GET.PHP" }, { id1, id2, b }, {}, { b },
-          { { "B.ZIP", b } }, "\\download\\get.php already exists...", false },
+          { { "B.ZIP", b } }, "\\download\\get.php already exists..." },
         { "an earlier batch stored the file", id1 + "\n", {}, { id2, b }, {}, { id1, b },
-          { { "GET.PHP", id1 }, { "B.ZIP", b } }, "\\download\\get.php already exists...", false },
+          { { "GET.PHP", id1 }, { "B.ZIP", b } }, "\\download\\get.php already exists..." },
         { "the first download failed: the second is fetched", "", {}, { id1, id2, b },
           { { id1, (NPReason)NPRES_NETWORK_ERR } }, { id1, id2, b },
-          { { "GET.PHP", id2 }, { "B.ZIP", b } }, "", false },
+          { { "GET.PHP", id2 }, { "B.ZIP", b } }, "" },
     };
     for (const SameNameCase &c : cases) {
         ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
@@ -300,8 +296,8 @@ TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
         EXPECT_TRUE(Sent(c.told)) << c.name << ": not sent: " << c.told;
         /* The status line showed it until the next entry was asked for. */
         EXPECT_EQ(c.told, requests.back().statusText) << c.name;
-        EXPECT_EQ(c.logged, LogText().find(c.told) != std::string::npos) << c.name;
-        if (c.logged) {
+        EXPECT_NE(std::string::npos, LogText().find(c.told)) << c.name;
+        if (c.told.find("already exists") == std::string::npos) {
             for (const std::string &line : ConsoleLines())
                 EXPECT_EQ(std::string::npos, line.find("already exists")) << c.name << ": " << line;
         }

@@ -141,6 +141,53 @@ TEST_F(ListMode, DocumentsTable)
     }
 }
 
+/* No entry leaves a batch without a line in "\status.txt": each kind of skip is logged as
+ * it is shown. An empty line of the list names nothing and is only shown. */
+TEST_F(ListMode, EverySkippedEntryIsLogged)
+{
+    struct SkipCase {
+        const char *name;
+        std::string entry;
+        std::string existing;   /* a file in the download folder before the batch */
+        std::string line;       /* what the log must hold */
+        std::string folder;     /* the download folder, when not DOWNLOAD */
+    };
+    /* A name too long for any path needs a long folder: entries stop at 199 characters. */
+    const std::string longFolder = "\\" + std::string(97, 'd') + "\\";
+    const std::string longName = "http://h/" + std::string(180, 'n') + ".zip";
+    const std::vector<SkipCase> cases = {
+        { "too long", LongUrl(250), "",
+          "Entry longer than 199 characters - skipped: " + LongUrl(250).substr(0, 60) + "..." },
+        { "a NUL", std::string("http://h/a\0b.zip", 16), "",
+          "Entry holds a NUL character - skipped: http://h/a..." },
+        { "a device name", "http://h/con", "", "http://h/con: not a safe file name - skipped..." },
+        { "a local name too long", longName, "",
+          longName + ": local file name too long - skipped...", longFolder },
+        { "no file name", "http://h/dir/", "", "http://h/dir/ has no file name - skipped..." },
+        { "a file there before", "http://h/a.zip", "A.ZIP", "\\download\\a.zip already exists..." },
+    };
+    for (const SkipCase &c : cases) {
+        ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
+        NPP instance = NewInstance();
+        const std::string folder = c.folder.empty() ? DOWNLOAD : c.folder;
+        CreateDirectoryA(folder.c_str(), nullptr);
+        snprintf(gPlugin.downloadDir, DOWNLOAD_DIR_BYTES, "%s", folder.c_str());
+        if (!c.existing.empty())
+            WriteFileText(folder + c.existing, "old");
+        DeliverStream(instance, "http://h/list.tvn", c.entry + "\nhttp://h/b.zip\n");
+        ServeBatch(instance);
+        EXPECT_EQ(std::vector<std::string>{ "http://h/b.zip" }, RequestedUrls()) << c.name;
+        EXPECT_TRUE(Sent(c.line)) << c.name;
+        EXPECT_NE(std::string::npos, LogText().find(" " + c.line + "\r\n")) << c.name << ": " << LogText();
+    }
+    ASSERT_NO_FATAL_FAILURE(ResetForNextRow());
+    NPP instance = NewInstance();
+    DeliverStream(instance, "http://h/list.tvn", "http://h/a.zip\n\nhttp://h/b.zip\n");
+    ServeBatch(instance);
+    EXPECT_TRUE(Sent("An empty line of the list - skipped..."));
+    EXPECT_EQ(std::string::npos, LogText().find("empty line")) << LogText();
+}
+
 /* One request at a time: the next file is asked for only when the previous stream ends. */
 TEST_F(ListMode, EntriesAreRequestedOnePerStreamEnd)
 {
