@@ -3,21 +3,12 @@
  * log its whole text behind a time stamp stamped as "\status.txt" stamps its lines. */
 'use strict';
 
-function two(n) { return (n < 10 ? '0' : '') + n; }
-
-/* The log line's stamp for a time: month/day/year-less-1900 hour:minute:second, local time
- * ("10/28/96 14:05:07"). Cannot fail. */
-function logStamp(date) {
-  return (date.getMonth() + 1) + '/' + two(date.getDate()) + '/' + two(date.getFullYear() - 1900) +
-    ' ' + date.getHours() + ':' + two(date.getMinutes()) + ':' + two(date.getSeconds());
-}
-
 /* Shows the message name (filled with args) on the status line and logs it. Returns the
  * composed {status, log}. A message the core does not know throws (a fault of ours). */
 async function report(name, args) {
   const core = await getCore();
   const text = core.message(name, args || []);
-  await appendLog([logStamp(new Date()) + ' ' + text.log], { status: text.status });
+  await appendLog([core.logStamp(new Date()) + ' ' + text.log], { status: text.status });
   return text;
 }
 

@@ -579,9 +579,9 @@ void NPP_URLNotify(NPP instance, const char *url, NPReason reason, void *notifyD
     lstrcpynA(copied, gPlugin.statusText, sizeof copied);
     const int channels = REPORT_SHOW | REPORT_SEND;
     switch (reason) {
-    case NPRES_DONE:        ReportStatus(instance, channels, "%s: Download Successful", copied); break;
-    case NPRES_NETWORK_ERR: ReportStatus(instance, channels, "%s: Unable to download", copied); break;
-    case NPRES_USER_BREAK:  ReportStatus(instance, channels, "%s: User Abort", copied); break;
-    default:                ReportStatus(instance, channels, "Unknown error"); break;
+    case NPRES_DONE:        ReportStatus(instance, channels, MSG_NOTIFY_DONE, copied); break;
+    case NPRES_NETWORK_ERR: ReportStatus(instance, channels, MSG_FAILED_NETWORK, copied); break;
+    case NPRES_USER_BREAK:  ReportStatus(instance, channels, MSG_FAILED_USER, copied); break;
+    default:                ReportStatus(instance, channels, MSG_NOTIFY_UNKNOWN); break;
     }
 }

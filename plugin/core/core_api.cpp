@@ -13,6 +13,7 @@
 #include "duplicate_test.h"
 #include "entry_reader.h"
 #include "local_name.h"
+#include "log_line.h"
 #include "messages.h"
 #include "page_generator.h"
 #include "plugin_names.h"
@@ -276,6 +277,22 @@ CORE_EXPORT unsigned char *vc_message(const char *name, const MessageArgument *a
 CORE_EXPORT uint32_t vc_entry_text_limit(void)
 {
     return LINE_BUFFER_BYTES - 1;
+}
+
+/* The activity log's stamp for a time given by its parts as struct tm holds them (month
+ * 0-11, the year less 1900), into stamp (stampBytes bytes). Returns its length, or 0 with
+ * stamp empty when it does not fit. */
+CORE_EXPORT uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int hour, int minute,
+                                  int second, char *stamp, uint32_t stampBytes)
+{
+    struct tm when = {};
+    when.tm_mon = month;
+    when.tm_mday = day;
+    when.tm_year = yearsSince1900;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    return (uint32_t)FormatLogStamp(stamp, stampBytes, &when);
 }
 
 /* The plug-in's sizes the wrapper reports alongside. */

@@ -26,6 +26,8 @@ const char *vc_message_name(uint32_t index);
 const char *vc_message_kinds(const char *name);
 unsigned char *vc_message(const char *name, const MessageArgument *args, uint32_t count,
                           uint32_t *blockLength);
+uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int hour, int minute, int second,
+                      char *stamp, uint32_t stampBytes);
 uint32_t vc_local_path_bytes(void);
 uint32_t vc_entry_text_limit(void);
 

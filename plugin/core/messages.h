@@ -23,6 +23,7 @@
 /* The byte total is 64-bit: "%d files/%" PRId64 " bytes ..." reads as the text below. */
 #define MSG_END_OF_QUEUE     "%d files/%" PRId64 " bytes were in queue.  No more files to download..."
 #define MSG_INTO_GETIT       "Into getIt2()"
+#define MSG_BATCH_STOPPED    "Batch download stopped: its window was closed"
 #define MSG_BATCH_RUNNING    "Sorry - a batch download is already running.  Please wait until it is done..."
 #define MSG_UNSAFE_NAME      "%s: not a safe file name - skipped..."
 #define MSG_NAME_TOO_LONG    "%s: local file name too long - skipped..."
@@ -50,6 +51,10 @@
 #define MSG_DOC_REFUSED      "Sorry - a batch download is running.  Not taken: %s"
 #define MSG_FAILED_USER      "%s: User Abort"
 #define MSG_FAILED_OTHER     "%s: Unknown error"
+/* A notifying request's end (NPP_URLNotify): the notify data's text with its outcome; any
+ * other reason replaces it. */
+#define MSG_NOTIFY_DONE      "%s: Download Successful"
+#define MSG_NOTIFY_UNKNOWN   "Unknown error"
 #define MSG_NOT_STORED       "%s: could not be stored"
 #define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
 #define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."

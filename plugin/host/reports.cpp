@@ -10,6 +10,7 @@
 
 #include "browser_calls.h"
 #include "file_calls.h"
+#include "log_line.h"
 #include "messages.h"
 #include "plugin_hooks.h"
 
@@ -90,28 +91,6 @@ void ConsoleMessage(NPP instance, const char *text, int32_t length)
         return;
     gPluginHooks.sendToPeer(env, peer, message);
 }
-
-size_t FormatLogLine(char *line, size_t lineBytes, const struct tm *when, const char *text)
-{
-    if (lineBytes < 2) {
-        if (lineBytes == 1)
-            line[0] = '\0';
-        return 0;
-    }
-    int wanted = snprintf(line, lineBytes, "%d/%02d/%02d %d:%02d:%02d %s\n",
-                          when->tm_mon + 1, when->tm_mday, when->tm_year,
-                          when->tm_hour, when->tm_min, when->tm_sec,
-                          text != NULL ? text : "");
-    if (wanted < 0) {
-        line[0] = '\0';
-        return 0;
-    }
-    if ((size_t)wanted >= lineBytes)
-        line[lineBytes - 2] = '\n';     /* cut: keep the line break, lines stay lines */
-    return strlen(line);
-}
-
-#define LOG_STAMP_BYTES 48   /* "12/31/9999 23:59:59 " and more: room for any time */
 
 /* Appends the line for text, stamped with the local time now, to ACTIVITY_LOG_FILE,
  * whole: composed in a LOG_LINE_BYTES buffer when it fits, else in a block of its own

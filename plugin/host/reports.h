@@ -5,8 +5,8 @@
 #define REPORTS_H
 
 #include <stddef.h>
-#include <time.h>
 
+#include "log_line.h"     /* FormatLogLine: the line LogActivity writes */
 #include "plugin_state.h"
 
 /* Channels of a report (ReportStatus). */
@@ -18,12 +18,6 @@ void ShowStatus(NPP instance, const char *text);
 void ConsoleMessage(NPP instance, const char *text, int32_t length);
 void LogActivity(const char *text);
 void ReportStatus(NPP instance, int channels, const char *format, ...);
-
-/* Writes "month/day/year hour:minute:second text" and a line break into line (lineBytes
- * bytes, at least 2): month and hour without a leading zero, the year less 1900. A text
- * that does not fit is cut so that the line still ends with its line break. Returns the
- * length of the line; 0 (line empty) when lineBytes is below 2. */
-size_t FormatLogLine(char *line, size_t lineBytes, const struct tm *when, const char *text);
 
 /* The window procedure of every bound window: paints the status line. */
 LRESULT CALLBACK StatusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -82,6 +82,16 @@ test('messages', () => {
   }
 });
 
+test('log stamps', () => {
+  for (const row of table('messages.json').stamps) {
+    const [month, day, year, hour, minute, second] = row.time;
+    const when = new Date(year + 1900, month, day, hour, minute, second);
+    assert.equal(core.logStamp(when), row.stamp, JSON.stringify(row.time));
+  }
+  assert.throws(() => core.logStamp('10/28/96'), TypeError);
+  assert.throws(() => core.logStamp(new Date(NaN)), TypeError);
+});
+
 test('the wrapper refuses a text that is no binary string', () => {
   assert.throws(() => core.localName('http://h/\u0100.zip'), RangeError);
   assert.throws(() => core.isListed(42, 'a'), TypeError);

@@ -233,6 +233,25 @@ TEST(CoreCases, Messages)
     }
 }
 
+/* The activity log's stamp: the rows of the table, and a buffer too small for the stamp
+ * is left empty, never written past. */
+TEST(CoreCases, LogStamps)
+{
+    const json table = Table("messages.json");
+    for (const json &row : table["stamps"]) {
+        const std::vector<int> t = row["time"].get<std::vector<int>>();
+        char stamp[48];
+        uint32_t length = vc_log_stamp(t[0], t[1], t[2], t[3], t[4], t[5], stamp, sizeof stamp);
+        EXPECT_EQ(row["stamp"].get<std::string>(), std::string(stamp, length)) << row.dump();
+        EXPECT_EQ(strlen(stamp), (size_t)length) << row.dump();
+    }
+    char small[9];
+    memset(small, 'x', sizeof small);
+    EXPECT_EQ(0u, vc_log_stamp(9, 28, 96, 14, 5, 7, small, 8));
+    EXPECT_EQ('\0', small[0]);
+    EXPECT_EQ('x', small[8]);
+}
+
 /* The kinds the table gives each message are the kinds its format converts, in order: a
  * wrong one would hand printf a number where it reads a text. */
 TEST(CoreCases, MessageKindsMatchFormats)

@@ -242,6 +242,20 @@
       });
     }
 
+    /* The activity log's stamp of a Date, in its local time ("10/28/96 14:05:07"). */
+    function logStamp(date) {
+      if (!(date instanceof Date) || Number.isNaN(date.getTime()))
+        throw new TypeError('velmorin_core: the time of a log stamp must be a valid Date');
+      return withScratch((alloc) => {
+        const stampBytes = 48;
+        const stamp = alloc(stampBytes);
+        const length = x.vc_log_stamp(date.getMonth(), date.getDate(), date.getFullYear() - 1900,
+                                      date.getHours(), date.getMinutes(), date.getSeconds(),
+                                      stamp, stampBytes);
+        return binaryString(u8().slice(stamp, stamp + length));
+      });
+    }
+
     return {
       readList: readList,
       localName: localName,
@@ -249,6 +263,7 @@
       appendToQueue: appendToQueue,
       batchPage: batchPage,
       message: message,
+      logStamp: logStamp,
       messageNames: () => names.slice(),
       entryTextLimit: x.vc_entry_text_limit(),   /* characters; a longer entry is 'too-long' */
     };
