@@ -69,20 +69,15 @@ async function addToQueue(names) {
   let added = 0;
   for (const name of names) {
     if (typeof name !== 'string') continue;
-    if (typeof core.appendToQueue === 'function') {
-      const answer = core.appendToQueue(binaryToBytes(queue), name);
-      if (answer.verdict === 'added') { queue = bytesToBinary(answer.queue); added++; }
-      else if (answer.verdict === 'refused') await report('NOT_QUEUED', [name]);
-      else if (answer.verdict === 'queue-is-page') {
-        await report('ADD_QUEUE_IS_PAGE', [QUEUE_LABEL, names.length - added]);
-        break;
-      } else if (answer.verdict === 'queue-too-new') {
-        await report('ADD_QUEUE_TOO_NEW', [QUEUE_LABEL, answer.version, names.length - added]);
-        break;
-      }
-    } else if (!core.isListed(binaryToBytes(queue), name)) {
-      queue += name + '\r\n';
-      added++;
+    const answer = core.appendToQueue(binaryToBytes(queue), name);
+    if (answer.verdict === 'added') { queue = bytesToBinary(answer.queue); added++; }
+    else if (answer.verdict === 'refused') await report('NOT_QUEUED', [name]);
+    else if (answer.verdict === 'queue-is-page') {
+      await report('ADD_QUEUE_IS_PAGE', [QUEUE_LABEL, names.length - added]);
+      break;
+    } else if (answer.verdict === 'queue-too-new') {
+      await report('ADD_QUEUE_TOO_NEW', [QUEUE_LABEL, answer.version, names.length - added]);
+      break;
     }
   }
   await setQueue(queue);
