@@ -2,14 +2,23 @@
  * download folder ("download" unless changed), as "\brenmar.ini" names the plug-in's. The
  * background checks the name (each part must be a name a file could be stored under). */
 'use strict';
+/* The page's two answers; <folder> stands for the name saved, or the one typed. */
+var MSG_FOLDER_SAVED = 'Saved: files go to "<folder>" under the browser\'s download folder.';
+var MSG_FOLDER_REFUSED = 'Not saved: "<folder>" cannot be a folder name (empty parts, "..", device names and such are refused).';
 var field = document.getElementById('folder');
 var answer = document.getElementById('answer');
+
+/* A function as the replacement: the folder is put in as typed, never read as a pattern
+ * ("$&" and its kind stay themselves). */
+function folderAnswer(message, folder) {
+  return message.replace('<folder>', () => folder);
+}
 
 getSettings().then(settings => { field.value = settings.folder; });
 document.getElementById('save').addEventListener('click', async () => {
   const folder = await ext.runtime.sendMessage({ type: 'set-folder', folder: field.value });
-  answer.textContent = typeof folder === 'string'
-    ? 'Saved: files go to "' + folder + '" under the browser\'s download folder.'
-    : 'Not saved: "' + field.value + '" cannot be a folder name (empty parts, "..", device names and such are refused).';
-  if (typeof folder === 'string') field.value = folder;
+  const saved = typeof folder === 'string';
+  answer.textContent = saved ? folderAnswer(MSG_FOLDER_SAVED, folder)
+                             : folderAnswer(MSG_FOLDER_REFUSED, field.value);
+  if (saved) field.value = folder;
 });

@@ -158,6 +158,14 @@ code_messages="$(perl -e '
       $t =~ s/\$\w+/<>/g;
       out($t);
     }
+  }
+  # the extension: the texts of its own pages (var MSG_... = a quoted text; <name> stands
+  # for a value); every other text it shows comes from the core message table
+  for my $f (glob("$repo/extension/*.js")) {
+    open my $h, "<", $f or die "$f: $!"; local $/; my $s = <$h>;
+    while ($s =~ /^\s*var\s+MSG_\w+\s*=\s*\x27((?:[^\x27\\\n]|\\.)*)\x27/mg) {
+      my $t = $1; $t =~ s/\\(.)/$1/g; $t =~ s/<\w+>/<>/g; out($t);
+    }
   }' "$repo")"
 table="$(perl -ne '
   if (/^Messages: what each means and what to do/) { $in = 1; next }
