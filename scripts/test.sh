@@ -15,7 +15,8 @@
 # closing line counts what ran there as any other run. VELMORIN_VM32=0 leaves the virtual
 # machine out: the i686 tests are then reported as NOT RUN and counted as skipped (never as
 # passed), and the exit code says only whether anything that ran failed, unless
-# VELMORIN_REQUIRE_32BIT=1 (exit code 1). A selection (-R, -L) runs the tests it names
+# VELMORIN_REQUIRE_32BIT=1 (exit code 1); VELMORIN_VM32=always sends them to the virtual
+# machine even where this machine could run them. A selection (-R, -L) runs the tests it names
 # where they are; one that names no test of either build fails. VELMORIN_TEST_BUDGET (4800
 # seconds) is the time the whole command may take: the virtual machine gets what is left.
 set -euo pipefail
@@ -31,9 +32,13 @@ echo "==== 32-bit check"
 suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
 # Only a kernel that runs no 32-bit programs sends the i686 tests elsewhere: where it runs
 # them, any other missing piece (or a slow Wine start) shows in the i686 suite's results.
-if ! "$REPO_ROOT/scripts/check_32bit.sh" && ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --kernel >/dev/null; then
+# VELMORIN_VM32=always takes the way of a machine without 32-bit programs on one that has
+# them: the way CI machines go, tried where its results can be compared with a run here.
+if [ "${VELMORIN_VM32:-1}" = always ] ||
+   { ! "$REPO_ROOT/scripts/check_32bit.sh" && ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --kernel >/dev/null; }; then
   suites=(x64)
-  if [ "${VELMORIN_VM32:-1}" = 1 ]; then
+  [ "${VELMORIN_VM32:-1}" != always ] || echo "32-bit check: VELMORIN_VM32=always: as on a machine without 32-bit programs"
+  if [ "${VELMORIN_VM32:-1}" = 1 ] || [ "${VELMORIN_VM32:-1}" = always ]; then
     echo "32-bit check: the i686 suite and the needs32 tests run in a virtual machine (scripts/vm32.sh; VELMORIN_VM32=0 leaves it out)"
     in_vm=1 x64_here=("$@" -LE needs32)
   else

@@ -151,6 +151,9 @@ make_root() {
   # initramfs the kernel's packages make already has them and none is made again after.
   mkdir -p "$tmp/usr/share/initramfs-tools/modules.d"
   printf 'virtio_pci\nvirtio_blk\next4\n' >"$tmp/usr/share/initramfs-tools/modules.d/velmorin-vm32"
+  # dpkg need not sync each file it unpacks: a folder cut short is never used (it is made
+  # as .tmp and renamed only when complete), and the syncs cost minutes on a slow disk.
+  echo force-unsafe-io >"$tmp/etc/dpkg/dpkg.cfg.d/velmorin-unsafe-io"
   chroot "$tmp" /bin/sh -ec "
     export DEBIAN_FRONTEND=noninteractive
     dpkg --add-architecture i386
@@ -158,6 +161,7 @@ make_root() {
     apt-get install -y -q --no-install-recommends ${packages[*]} </dev/null
     apt-get clean
   " >"$vm/packages.log" 2>&1 || { tail -30 "$vm/packages.log"; echo "vm32: installing the machine's packages failed"; exit 1; }
+  rm -f "$tmp/etc/dpkg/dpkg.cfg.d/velmorin-unsafe-io"
   ls "$tmp"/boot/initrd.img-* >/dev/null 2>&1 ||
     { tail -30 "$vm/packages.log"; echo "vm32: the kernel's packages made no initramfs"; exit 1; }
   unmount_under "$tmp"
@@ -166,6 +170,7 @@ make_root() {
   printf '127.0.0.1 localhost\n::1 localhost\n' >"$tmp/etc/hosts"
   echo vm32 >"$tmp/etc/hostname"
   echo "${packages[*]}" >"$tmp/.velmorin-ready"
+  sync -f "$tmp"   # once, for all dpkg did not sync: on disk before the name says complete
   mv "$tmp" "$root"
 }
 # The folder's name holds a key of the release, the package list and the steps above that
