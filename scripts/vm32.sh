@@ -95,9 +95,13 @@ unmount_under() {
   done
 }
 run_dir="" building=""
+# Started through sudo: what the run leaves in the build folder goes back to the one who
+# ran it, however the run ends (a later run of theirs must be able to clean it).
 cleanup() {
   [ -z "$building" ] || unmount_under "$building"
   [ -z "$run_dir" ] || rm -rf "$run_dir"
+  [ -z "${SUDO_UID:-}" ] || [ ! -d "$vm" ] ||
+    chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$vm" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -267,7 +271,8 @@ echo "vm32: the machine ran $(( $(date +%s) - start )) s$([ "$rc" = 124 ] && ech
 mkdir -p "$results"
 # -m: the files are dated now, as the counting expects of this run's results.
 tar -C "$results" -m -xf "$out" 2>/dev/null || echo "vm32: the machine left no results"
-# Started through sudo: what it leaves in the build folder goes back to the one who ran it.
+# The disk images go now (some GB), and through sudo the results go back to the caller
+# before they are counted (the exit trap does that too, for every other way out).
 if [ -n "${SUDO_UID:-}" ]; then
   rm -rf "$run_dir"
   chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$vm" 2>/dev/null || true
