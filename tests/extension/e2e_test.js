@@ -188,6 +188,24 @@ test('lists the core refuses or cuts: told, nothing of a refused list fetched', 
   }
 });
 
+test('an entry listed twice, and another of the same local name: fetched once, both told', async () => {
+  const bytes = put('files/twice.bin', crypto.randomBytes(1500));
+  put('other/twice.bin', crypto.randomBytes(1500));
+  put('lists/twice.tvn', '/files/twice.bin\r\n/files/twice.bin\r\n/other/twice.bin\r\n');
+  const from = await logLength();
+  const requestsBefore = site.hits.requests.length;
+  const log = await runList('/lists/twice.tvn', 3, from);
+  for (const line of [text('DOWNLOADING', [1, 3, 'download/TWICE.BIN']),
+                      text('LISTED_TWICE', ['/files/twice.bin', 'download/TWICE.BIN']),
+                      text('NAME_TAKEN', ['download/TWICE.BIN', '/files/twice.bin', '/other/twice.bin'])])
+    assert.ok(log.includes(line), line + ' not in ' + log.join(' | '));
+  const fetched = site.hits.requests.slice(requestsBefore);
+  assert.ok(fetched.includes('/files/twice.bin'), 'the first entry fetched: ' + fetched.join(', '));
+  assert.ok(!fetched.includes('/other/twice.bin'), 'the entry whose name was taken fetched: ' + fetched.join(', '));
+  assert.ok(fs.readFileSync(path.join(folder, 'TWICE.BIN')).equals(bytes), 'the first entry\'s bytes');
+  assert.deepEqual(folderFiles().filter(name => name.startsWith('TWICE')), ['TWICE.BIN'], 'one file, no copy');
+});
+
 test('escaping entries store nothing outside the folder; every entry stored inside or told', async () => {
   const rows = [
     { entry: '/any/../../evil1.txt', mayStore: true },
