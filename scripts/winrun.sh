@@ -33,7 +33,9 @@ sweep() {
   for l in "${LETTERS[@]}"; do
     link="$devices/$l:"
     [ -L "$link" ] || continue
-    target="$(readlink "$link")"
+    # Another program's run may end and take its link away meanwhile: nothing to sweep then
+    # (under set -e a failed readlink would end this run, silently, before its program).
+    target="$(readlink "$link")" || continue
     pid="$(owner_pid "$target")"
     if [ -n "$pid" ]; then
       running "$pid" || rm -f "$link"
@@ -44,7 +46,7 @@ sweep() {
   for dir in "$owners"/winrun.[0-9]*.*; do
     [ -d "$dir" ] || continue
     pid="$(owner_pid "$dir/drive")"
-    [ -n "$pid" ] && ! running "$pid" && rm -rf "$dir"
+    [ -n "$pid" ] && ! running "$pid" && { rm -rf "$dir" || true; }
   done
   return 0
 }

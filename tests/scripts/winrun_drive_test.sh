@@ -2,7 +2,8 @@
 # winrun_drive_test.sh - scripts/winrun.sh gives each program a drive of its own: the
 # letter asked for while it is free, the next free one while another run holds it; a run
 # ended by TERM removes its link and folder at once; a run killed outright (kill -9) leaves
-# them to the next winrun.sh, which removes them. Runs Wine's cmd.exe under the prefix.
+# them to the next winrun.sh, which removes them; a link that goes while a sweep looks at it
+# ends nothing. Runs Wine's cmd.exe under the prefix.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 winrun="$REPO_ROOT/scripts/winrun.sh"
@@ -40,6 +41,22 @@ owner="$(owner_of "$want:")"
 kill -TERM "$holder"; wait "$holder" 2>/dev/null
 check "after TERM the link is gone" "$([ -L "$devices/$want:" ] && echo yes || echo no)" "no"
 check "and the folder" "$([ -n "$owner" ] && [ -e "$owner" ] && echo yes || echo no)" "no"
+
+# 4. Links that other runs take away while a sweep looks at them (runs ending side by side)
+#    never end the sweeping run: in a scratch prefix of its own, one link made and removed
+#    over and over while --sweep runs 200 times. (A sweep that ended there took its program's
+#    run with it, silently.)
+scratch="$(mktemp -d)"
+mkdir -p "$scratch/dosdevices"
+touch "$scratch/system.reg"
+( while [ ! -e "$scratch/stop" ]; do ln -sfn / "$scratch/dosdevices/q:"; rm -f "$scratch/dosdevices/q:"; done ) &
+churn=$!
+ended=0
+for _ in $(seq 1 200); do
+  VELMORIN_WINEPREFIX="$scratch" WINEPREFIX="$scratch" "$winrun" --sweep || ended=$((ended + 1))
+done
+touch "$scratch/stop"; wait "$churn"; rm -rf "$scratch"
+check "a sweep never ends its run when a link goes meanwhile (failed sweeps of 200)" "$ended" "0"
 
 [ "$fails" = 0 ] || { echo "FAIL: $fails checks"; exit 1; }
 echo "OK: drives are taken alone and cleaned up after ended and killed runs"
