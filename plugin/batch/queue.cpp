@@ -247,20 +247,20 @@ static void EndOfQueue(NPP instance)
  * the entry that stored a file finds it "already exists". */
 static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
 {
+    const int told = REPORT_SHOW | REPORT_SEND | REPORT_LOG;   /* every skip of an entry */
     int kind = ClassifyEntry(entry, read);
     if (kind == ENTRY_TOO_LONG) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_ENTRY_TOO_LONG,
-                     LINE_BUFFER_BYTES - 1, entry);
+        ReportStatus(instance, told, MSG_ENTRY_TOO_LONG, LINE_BUFFER_BYTES - 1, entry);
         return 1;
     }
     if (kind == ENTRY_HOLDS_NUL) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_ENTRY_NUL, entry);
+        ReportStatus(instance, told, MSG_ENTRY_NUL, entry);
         return 1;
     }
     char path[LOCAL_PATH_BYTES];
     int verdict = ComposeLocalPath(gPlugin.downloadDir, entry, path, sizeof path);
     if (verdict == LOCAL_NAME_TOO_LONG) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TOO_LONG, entry);
+        ReportStatus(instance, told, MSG_NAME_TOO_LONG, entry);
         return 1;
     }
     if (verdict == LOCAL_NAME_EMPTY && kind == ENTRY_EMPTY) {
@@ -268,11 +268,11 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         return 1;
     }
     if (verdict == LOCAL_NAME_EMPTY) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NO_FILE_NAME, entry);
+        ReportStatus(instance, told, MSG_NO_FILE_NAME, entry);
         return 1;
     }
     if (verdict == LOCAL_NAME_UNSAFE) {
-        ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_UNSAFE_NAME, entry);
+        ReportStatus(instance, told, MSG_UNSAFE_NAME, entry);
         return 1;
     }
     if (PathExists(path)) {
@@ -282,13 +282,11 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
         if (stored && ordinal == gPlugin.filesRequested)
             stored = 0;                   /* this very entry, stored before a stop */
         if (stored && strcmp(earlier, entry) == 0)
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_LISTED_TWICE,
-                         entry, path);
+            ReportStatus(instance, told, MSG_LISTED_TWICE, entry, path);
         else if (stored)
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_NAME_TAKEN,
-                         path, earlier, entry);
+            ReportStatus(instance, told, MSG_NAME_TAKEN, path, earlier, entry);
         else
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_EXISTS, path);
+            ReportStatus(instance, told, MSG_EXISTS, path);
         return 1;
     }
     return 0;

@@ -295,6 +295,12 @@ CORE_EXPORT uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int ho
     return (uint32_t)FormatLogStamp(stamp, stampBytes, &when);
 }
 
+/* The room vc_log_stamp needs for any real time. */
+CORE_EXPORT uint32_t vc_log_stamp_bytes(void)
+{
+    return LOG_STAMP_BYTES;
+}
+
 /* The plug-in's sizes the wrapper reports alongside. */
 CORE_EXPORT uint32_t vc_local_path_bytes(void)
 {

@@ -28,6 +28,7 @@ unsigned char *vc_message(const char *name, const MessageArgument *args, uint32_
                           uint32_t *blockLength);
 uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int hour, int minute, int second,
                       char *stamp, uint32_t stampBytes);
+uint32_t vc_log_stamp_bytes(void);
 uint32_t vc_local_path_bytes(void);
 uint32_t vc_entry_text_limit(void);
 

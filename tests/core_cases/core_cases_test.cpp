@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core_api.h"
+#include "log_line.h"
 #include "plugin_names.h"
 
 using nlohmann::json;
@@ -240,7 +241,7 @@ TEST(CoreCases, LogStamps)
     const json table = Table("messages.json");
     for (const json &row : table["stamps"]) {
         const std::vector<int> t = row["time"].get<std::vector<int>>();
-        char stamp[48];
+        char stamp[LOG_STAMP_BYTES];
         uint32_t length = vc_log_stamp(t[0], t[1], t[2], t[3], t[4], t[5], stamp, sizeof stamp);
         EXPECT_EQ(row["stamp"].get<std::string>(), std::string(stamp, length)) << row.dump();
         EXPECT_EQ(strlen(stamp), (size_t)length) << row.dump();

@@ -247,7 +247,7 @@
       if (!(date instanceof Date) || Number.isNaN(date.getTime()))
         throw new TypeError('velmorin_core: the time of a log stamp must be a valid Date');
       return withScratch((alloc) => {
-        const stampBytes = 48;
+        const stampBytes = x.vc_log_stamp_bytes();
         const stamp = alloc(stampBytes);
         const length = x.vc_log_stamp(date.getMonth(), date.getDate(), date.getFullYear() - 1900,
                                       date.getHours(), date.getMinutes(), date.getSeconds(),
