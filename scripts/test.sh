@@ -34,11 +34,12 @@ suites=(i686 x64) not_run=() in_vm=0 x64_here=("$@")
 # them, any other missing piece (or a slow Wine start) shows in the i686 suite's results.
 # VELMORIN_VM32=always takes the way of a machine without 32-bit programs on one that has
 # them: the way CI machines go, tried where its results can be compared with a run here.
-if [ "${VELMORIN_VM32:-1}" = always ] ||
+vm32="${VELMORIN_VM32:-1}"
+if [ "$vm32" = always ] ||
    { ! "$REPO_ROOT/scripts/check_32bit.sh" && ! "$REPO_ROOT/scripts/check_32bit.sh" --quiet --kernel >/dev/null; }; then
   suites=(x64)
-  [ "${VELMORIN_VM32:-1}" != always ] || echo "32-bit check: VELMORIN_VM32=always: as on a machine without 32-bit programs"
-  if [ "${VELMORIN_VM32:-1}" = 1 ] || [ "${VELMORIN_VM32:-1}" = always ]; then
+  [ "$vm32" != always ] || echo "32-bit check: VELMORIN_VM32=always: as on a machine without 32-bit programs"
+  if [ "$vm32" = 1 ] || [ "$vm32" = always ]; then
     echo "32-bit check: the i686 suite and the needs32 tests run in a virtual machine (scripts/vm32.sh; VELMORIN_VM32=0 leaves it out)"
     in_vm=1 x64_here=("$@" -LE needs32)
   else

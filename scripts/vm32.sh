@@ -271,12 +271,7 @@ echo "vm32: the machine ran $(( $(date +%s) - start )) s$([ "$rc" = 124 ] && ech
 mkdir -p "$results"
 # -m: the files are dated now, as the counting expects of this run's results.
 tar -C "$results" -m -xf "$out" 2>/dev/null || echo "vm32: the machine left no results"
-# The disk images go now (some GB), and through sudo the results go back to the caller
-# before they are counted (the exit trap does that too, for every other way out).
-if [ -n "${SUDO_UID:-}" ]; then
-  rm -rf "$run_dir"
-  chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$vm" 2>/dev/null || true
-fi
+# The disk images (some GB) and, through sudo, the results' owner: the exit trap.
 status=0
 for suite in i686 x64; do
   xml="$results/$suite/ctest-results.xml" selection=("$@")
