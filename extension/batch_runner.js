@@ -137,9 +137,9 @@ async function fetchNext(run) {
   }
   await report('END_OF_QUEUE', [run.total, run.bytes]);
   if (run.fromQueue) await setQueue('');
+  await showProgress(0, 0);   /* before the run goes: a batch seen ended shows no share */
   await setRun(null);
   await forgetStored();
-  await showProgress(0, 0);
 }
 
 /* The message for a download the browser interrupted, by its reason. */
