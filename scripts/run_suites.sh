@@ -6,11 +6,15 @@
 # --not-run i686 reports that build's tests as not run (a machine that cannot run 32-bit
 # programs) instead of running them: they count as skipped, never as passed, and fail the
 # run only when VELMORIN_REQUIRE_32BIT=1 (a machine that must test the shipped kit).
-# Each suite's CTest run writes its results as JUnit XML (build/<arch>/ctest-results.xml),
-# and its counts are read from there (scripts/ctest_counts.sh): a test counts as passed
-# only when the XML holds it as passed, and a suite without results counts all its tests as
-# failed; a test that ended with its skip code (it needs what this machine lacks) counts as
-# skipped. A suite its selection names no test of runs nothing and counts nothing.
+# Each suite's CTest run writes its results as JUnit XML into a folder of this run's token
+# (build/<arch>/ctest-run-TOKEN/ctest-results.xml, with the suite's log; TOKEN is
+# VELMORIN_RUN_TOKEN, else a new one), and its counts are read from there
+# (scripts/ctest_counts.sh): a test counts as passed only when the XML holds it as passed,
+# and a suite without results counts all its tests as failed; a test that ended with its
+# skip code (it needs what this machine lacks) counts as skipped. A suite its selection
+# names no test of runs nothing and counts nothing.
+# VELMORIN_STOP_AT (seconds since 1970): no test starts after it (ctest --stop-time); a
+# suite whose stop time has already passed is not started and its tests count as failed.
 # The last line counts them all: "N passed, N failed, N skipped".
 # Exit code 0 when no test failed (and, with VELMORIN_REQUIRE_32BIT=1, every suite ran).
 set -uo pipefail
@@ -26,6 +30,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 arch_of() { [ "$1" = x64 ] && echo x86_64 || echo i686; }
+token="${VELMORIN_RUN_TOKEN:-$("$REPO_ROOT/scripts/ctest_counts.sh" --new-token)}"
 
 # How many tests the selection names in each suite to run ("unknown": the count will say).
 declare -A selected
@@ -52,10 +57,12 @@ for b in "${not_run[@]}"; do
   [ "${VELMORIN_REQUIRE_32BIT:-0}" = 1 ] && status=1
 done
 for b in "${run[@]}"; do
-  arch="$(arch_of "$b")" log="$BUILD_ROOT/$b/ctest-suite.log" xml="$BUILD_ROOT/$b/ctest-results.xml"
-  stamp="$BUILD_ROOT/$b/ctest-started"
+  arch="$(arch_of "$b")" run_dir="$BUILD_ROOT/$b/ctest-run-$token"
+  log="$run_dir/ctest-suite.log" xml="$run_dir/ctest-results.xml"
   echo
-  rm -f "$xml" "$log"   # results of an earlier run never count
+  # Results of earlier runs never count: their folders go, and this run's is made afresh.
+  rm -rf "$BUILD_ROOT/$b"/ctest-run-* "$BUILD_ROOT/$b/ctest-results.xml"
+  mkdir -p "$run_dir"
   # A selection naming none of this suite's tests runs nothing here and counts nothing
   # (the test command fails a selection only when it names no test in any suite).
   if [ "${selected[$b]}" = 0 ]; then
@@ -63,16 +70,24 @@ for b in "${run[@]}"; do
     summary+=("$arch no test selected")
     continue
   fi
-  echo "==== $arch suite ($BUILD_ROOT/$b): ctest -j2"
-  touch "$stamp"
-  # VELMORIN_CTEST_STOP_TIME (HH:MM:SS): no test runs past it (the virtual machine's limit).
-  stop=(); [ -z "${VELMORIN_CTEST_STOP_TIME:-}" ] || stop=(--stop-time "$VELMORIN_CTEST_STOP_TIME")
-  ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${stop[@]}" "${ctest_args[@]}" 2>&1 | tee "$log"
-  rc="${PIPESTATUS[0]}"
-  read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$stamp" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
+  # No test starts past VELMORIN_STOP_AT. ctest's --stop-time takes a time of day and
+  # takes one already past as tomorrow's (it would run unbounded): a stop time that has
+  # come runs nothing.
+  stop=() rc=0 now="$(date +%s)"
+  if [ -n "${VELMORIN_STOP_AT:-}" ] && [ "$now" -ge "$VELMORIN_STOP_AT" ]; then
+    echo "==== $arch suite ($BUILD_ROOT/$b): NOT STARTED: its stop time ($(date -d "@$VELMORIN_STOP_AT" +%T)) has passed"
+    rc=stopped
+  else
+    [ -z "${VELMORIN_STOP_AT:-}" ] || [ $((VELMORIN_STOP_AT - now)) -ge 86000 ] ||
+      stop=(--stop-time "$(date -d "@$VELMORIN_STOP_AT" +%H:%M:%S)")
+    echo "==== $arch suite ($BUILD_ROOT/$b): ctest -j2"
+    ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${stop[@]}" "${ctest_args[@]}" 2>&1 | tee "$log"
+    rc="${PIPESTATUS[0]}"
+  fi
+  read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --token "$token" "$BUILD_ROOT/$b" "$xml" "${ctest_args[@]}")
   note=""
   if [ ! -s "$xml" ]; then
-    note=" (no results: ctest exit code $rc)"
+    note=" (no results: $([ "$rc" = stopped ] && echo "its stop time had passed" || echo "ctest exit code $rc"))"
   elif [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
     note=" (but ctest exit code $rc)"   # ctest failed beyond its tests: the suite fails
   fi

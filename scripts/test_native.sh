@@ -5,13 +5,16 @@
 # a fixed seed and a fixed number of inputs (fuzz_<target>, see native/CMakeLists.txt), so
 # the same checkout always gives the same result; and the browser extension end to end in
 # Debian's chromium and firefox-esr (extension_*, tests/extension). Counts come from CTest's JUnit XML
-# (build/native/ctest-results.xml, read by scripts/ctest_counts.sh). Prints a table of the
+# (build/native/ctest-run-TOKEN/ctest-results.xml, TOKEN: VELMORIN_RUN_TOKEN or a new one;
+# read by scripts/ctest_counts.sh). Prints a table of the
 # fuzz runs and ends with "N passed, N failed".
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 
-xml="$NATIVE_BUILD/ctest-results.xml"
-rm -f "$xml"   # results of an earlier run never count
+token="${VELMORIN_RUN_TOKEN:-$("$REPO_ROOT/scripts/ctest_counts.sh" --new-token)}"
+xml="$NATIVE_BUILD/ctest-run-$token/ctest-results.xml"
+# Results of earlier runs never count: their folders go, and this run's is made afresh.
+rm -rf "$NATIVE_BUILD"/ctest-run-* "$NATIVE_BUILD/ctest-results.xml" "$NATIVE_BUILD/ctest-started"
 native_build || { echo "native: build failed"; echo "0 passed, 1 failed"; exit 1; }
 BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
 # The extension's tests need the driver (pinned by tests/extension/package-lock.json; no
@@ -21,7 +24,7 @@ BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
 { [ -f "$BUILD_ROOT/wasm/velmorin_core.wasm" ] || "$REPO_ROOT/scripts/build_wasm.sh"; } &&
   "$REPO_ROOT/scripts/pack_extension.sh" "$BUILD_ROOT" ||
   echo "native: the extension could not be packed: the extension tests will fail"
-touch "$NATIVE_BUILD/ctest-started"
+mkdir -p "$(dirname "$xml")"
 
 ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml"
 rc=$?
@@ -29,7 +32,7 @@ echo
 mapfile -t targets < <(fuzz_targets)
 fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
 
-read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --since "$NATIVE_BUILD/ctest-started" "$NATIVE_BUILD" "$xml")
+read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --token "$token" "$NATIVE_BUILD" "$xml")
 note=""
 [ -s "$xml" ] || note=" (no results: ctest exit code $rc)"
 echo "native: $passed of $((passed + failed + skipped)) tests passed (table tests and fuzz targets), CTest time $secs s$note"
