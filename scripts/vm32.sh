@@ -212,7 +212,7 @@ echo "vm32: copying the repo and its builds for the machine"
 tar -C "$REPO_ROOT" --exclude=./build -cf - . | tar -C "$stage" -xf -
 tar -C "$BUILD_ROOT" --exclude=./wineprefix --exclude=./vm32 --exclude=./native \
   --exclude='*.obj' --exclude='*.o' --exclude=ctest-results.xml --exclude=ctest-suite.log \
-  --exclude=ctest-started --exclude=./test-started --exclude=Testing -cf - . \
+  --exclude=ctest-started --exclude=./test-started --exclude=Testing --exclude='ctest-run-*' -cf - . \
   | tar -C "$stage/build" -xf -
 
 # The time the machine may take: what is left of the budget.
@@ -237,7 +237,9 @@ printf '%s\n' "$REPO_ROOT" "$@" >"$run_dir/args"
 # The commit's time, which pack_kit.sh stamps the kit with: the copy's git may not be whole
 # there (a worktree's .git names a folder outside the repo).
 commit_time="${SOURCE_DATE_EPOCH:-$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null || true)}"
-printf 'VELMORIN_STOP_AT=%s\nSOURCE_DATE_EPOCH=%s\n' "$stop_at" "$commit_time" >"$run_dir/env"
+# The run's token names the folders its XML is written to: only those are counted.
+token="${VELMORIN_RUN_TOKEN:-$("$REPO_ROOT/scripts/ctest_counts.sh" --new-token)}"
+printf 'VELMORIN_STOP_AT=%s\nSOURCE_DATE_EPOCH=%s\nVELMORIN_RUN_TOKEN=%s\n' "$stop_at" "$commit_time" "$token" >"$run_dir/env"
 for f in "$REPO_ROOT/scripts/vm32_init.sh:/velmorin-vm32-init" "$run_dir/args:/velmorin-vm32-args" \
          "$run_dir/env:/velmorin-vm32-env"; do
   debugfs -w -R "write ${f%%:*} ${f#*:}" "$root_image" >/dev/null 2>&1 ||
@@ -269,14 +271,14 @@ echo "vm32: the machine ran $(( $(date +%s) - start )) s$([ "$rc" = 124 ] && ech
 
 # ---- 4. the results --------------------------------------------------------------------------
 mkdir -p "$results"
-# -m: the files are dated now, as the counting expects of this run's results.
+# Only the folders of this run's token are counted (never by the files' times).
 tar -C "$results" -m -xf "$out" 2>/dev/null || echo "vm32: the machine left no results"
 # The disk images (some GB) and, through sudo, the results' owner: the exit trap.
 status=0
 for suite in i686 x64; do
-  xml="$results/$suite/ctest-results.xml" selection=("$@")
+  xml="$results/$suite/ctest-run-$token/ctest-results.xml" selection=("$@")
   [ "$suite" = i686 ] || selection=("$@" -L needs32)
-  read -r p f s secs < <("$REPO_ROOT/scripts/ctest_counts.sh" "$BUILD_ROOT/$suite" "$xml" "${selection[@]}")
+  read -r p f s secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --token "$token" "$BUILD_ROOT/$suite" "$xml" "${selection[@]}")
   echo "vm32: $suite: $p passed, $f failed, $s skipped, CTest time $secs s"
   [ "$f" = 0 ] || status=1
 done

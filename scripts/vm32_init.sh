@@ -23,6 +23,7 @@ repo="${words[0]}" ctest_args=("${words[@]:1}")
 # VELMORIN_STOP_AT: when the tests must have ended (seconds since 1970; the machine's clock
 # is the host's); SOURCE_DATE_EPOCH: the commit's time, for pack_kit.sh.
 source /velmorin-vm32-env
+export VELMORIN_STOP_AT VELMORIN_RUN_TOKEN   # run_suites.sh: the stop time, the results' folder
 [ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH || unset SOURCE_DATE_EPOCH
 mkdir -p "$repo"
 mount /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
@@ -32,8 +33,6 @@ source scripts/env.sh
 (cd / && git config --global --add safe.directory '*')
 # 32-bit programs are what this machine is for: a test that finds them missing fails.
 export VELMORIN_REQUIRE_32BIT=1
-# No test runs past the time the machine has (ctest takes the local time of day).
-export VELMORIN_CTEST_STOP_TIME="$(date -d "@$VELMORIN_STOP_AT" +%H:%M:%S)"
 
 echo "==== vm32: $(uname -r), $(nproc) processors; making the Wine prefix $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
@@ -57,7 +56,7 @@ results=/tmp/results
 save() {
   mkdir -p "$results/$1"
   # The XML holds every test's output; the suite's log, the failures' in full.
-  cp "$BUILD_ROOT/$1/ctest-results.xml" "$BUILD_ROOT/$1/ctest-suite.log" "$results/$1/" 2>/dev/null
+  cp -a "$BUILD_ROOT/$1/ctest-run-$VELMORIN_RUN_TOKEN" "$results/$1/" 2>/dev/null
   tar -C "$results" -cf /dev/vdc .
   sync
 }
