@@ -1,3 +1,16 @@
+get_filename_component(VELMORIN_TESTING_REPO "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+# velmorin_gtest_main(): the library with the main of every GoogleTest program
+# (tests/support/gtest_main.cpp, in place of GoogleTest's gtest_main): a program that ran
+# no test fails, and GTEST_* variables in the environment do not select its tests. Made
+# once, after GoogleTest was added.
+function(velmorin_gtest_main)
+  if(NOT TARGET velmorin_gtest_main)
+    add_library(velmorin_gtest_main STATIC ${VELMORIN_TESTING_REPO}/tests/support/gtest_main.cpp)
+    target_link_libraries(velmorin_gtest_main PUBLIC gtest)
+  endif()
+endfunction()
+
 # velmorin_add_gtest(NAME SOURCES src... [LIBS lib...] [DRIVE X:] [LOCKS name...] [TIMEOUT s])
 # One GoogleTest program = one CTest entry, started through Wine by scripts/winrun.sh (the
 # build's emulator), in the i686 and in the x86_64 build alike.
@@ -23,7 +36,7 @@
 function(velmorin_add_gtest name)
   cmake_parse_arguments(T "" "DRIVE;TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gmock velmorin_gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set(env "")
   if(T_DRIVE)
@@ -65,4 +78,32 @@ function(velmorin_add_i686_export_check name target kit_path list)
   endif()
   velmorin_add_script_test(${name}
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/check_exports.sh ${_dll} i686 ${list})
+endfunction()
+
+# velmorin_refuse_duplicate_tests(): called last in the top folder's CMakeLists.txt, refuses
+# the configuration when two tests of the build have one name. CMake accepts that in two
+# folders, but CTest's selections and results name tests only by name: a run would count
+# one test for the other.
+function(velmorin_refuse_duplicate_tests)
+  set(dirs "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(seen "")
+  set(twice "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(tests DIRECTORY "${dir}" PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+      if(test IN_LIST seen)
+        list(APPEND twice "${test} (in ${_velmorin_test_dir_${test}} and in ${dir})")
+      else()
+        list(APPEND seen "${test}")
+        set(_velmorin_test_dir_${test} "${dir}")
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  if(twice)
+    list(JOIN twice "\n  " twice)
+    message(FATAL_ERROR "two tests of one name in this build (CTest could not tell them apart):\n  ${twice}")
+  endif()
 endfunction()

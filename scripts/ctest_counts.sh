@@ -4,6 +4,11 @@
 #   scripts/ctest_counts.sh --token TOKEN BUILD_DIR RESULTS.xml [ctest options of the run]
 #   scripts/ctest_counts.sh --listed BUILD_DIR [ctest options]   (only the number listed)
 #   scripts/ctest_counts.sh --new-token                          (prints a new run token)
+#   scripts/ctest_counts.sh --stop-time STOP_AT
+#       prints the ctest options that start no test after STOP_AT (seconds since 1970), one
+#       a line: "--stop-time HH:MM:SS" (none when it is a day or more away); exit code 1 when
+#       STOP_AT has come: ctest takes a time of day already past as tomorrow's and would run
+#       unbounded, so such a run must not be started at all.
 #   scripts/ctest_counts.sh --without-label LABEL BUILD_DIR [ctest options]
 #       prints, one a line, ctest options that select the same tests less those labelled
 #       LABEL. Not a second -LE: ctest ANDs repeated -LE (a test is left out only when it
@@ -58,6 +63,12 @@ case "${1:-}" in
     shift
     names="$(names_listed "$@")" || { echo 0; exit 1; }
     [ -n "$names" ] && wc -l <<<"$names" || echo 0
+    exit 0 ;;
+  --stop-time)
+    [ $# -eq 2 ] && [[ "$2" =~ ^[0-9]+$ ]] || usage
+    now="$(date +%s)"
+    [ $((now + 2)) -le "$2" ] || exit 1   # (ctest reads whole seconds)
+    [ $(($2 - now)) -ge 86000 ] || printf '%s\n' --stop-time "$(date -d "@$2" +%H:%M:%S)"
     exit 0 ;;
   --without-label)
     [ $# -ge 3 ] || usage

@@ -73,13 +73,13 @@ for b in "${run[@]}"; do
   # No test starts past VELMORIN_STOP_AT. ctest's --stop-time takes a time of day and
   # takes one already past as tomorrow's (it would run unbounded): a stop time that has
   # come runs nothing.
-  stop=() rc=0 now="$(date +%s)"
-  if [ -n "${VELMORIN_STOP_AT:-}" ] && [ "$now" -ge "$VELMORIN_STOP_AT" ]; then
+  stop=() words="" rc=0
+  if [ -n "${VELMORIN_STOP_AT:-}" ] &&
+     ! words="$("$REPO_ROOT/scripts/ctest_counts.sh" --stop-time "$VELMORIN_STOP_AT")"; then
     echo "==== $arch suite ($BUILD_ROOT/$b): NOT STARTED: its stop time ($(date -d "@$VELMORIN_STOP_AT" +%T)) has passed"
     rc=stopped
   else
-    [ -z "${VELMORIN_STOP_AT:-}" ] || [ $((VELMORIN_STOP_AT - now)) -ge 86000 ] ||
-      stop=(--stop-time "$(date -d "@$VELMORIN_STOP_AT" +%H:%M:%S)")
+    [ -z "$words" ] || mapfile -t stop <<<"$words"
     echo "==== $arch suite ($BUILD_ROOT/$b): ctest -j2"
     ctest --test-dir "$BUILD_ROOT/$b" -j2 --output-on-failure --output-junit "$xml" "${stop[@]}" "${ctest_args[@]}" 2>&1 | tee "$log"
     rc="${PIPESTATUS[0]}"
