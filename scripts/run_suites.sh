@@ -39,6 +39,10 @@ for b in "${run[@]}"; do
   selected[$b]="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "${ctest_args[@]}")" || selected[$b]=unknown
   [ "${selected[$b]}" = 0 ] || any=1
 done
+# A stop time that has come starts no suite (see below): no Wine session either.
+if [ -n "${VELMORIN_STOP_AT:-}" ] && ! "$REPO_ROOT/scripts/ctest_counts.sh" --stop-time "$VELMORIN_STOP_AT" >/dev/null; then
+  any=0
+fi
 if [ "$any" = 1 ]; then   # no Wine session for a run of nothing
   "$REPO_ROOT/scripts/winrun.sh" --sweep
   "$REPO_ROOT/scripts/wine_session.sh" start
