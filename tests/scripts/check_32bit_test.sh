@@ -14,12 +14,13 @@ touch "$work/empty/system.reg" "$work/full/system.reg" "$work/full/drive_c/windo
 printf 'not a program' >"$work/refused"; chmod +x "$work/refused"
 ok_probe=/bin/true ok_package=coreutils ok_loader=/bin/true
 
-failures=0
+failures=0 cases=0
 # case; probe; package; loader; prefix; pieces missing; expected texts, separated by "|"
 while IFS=';' read -r name probe package loader prefix want expected; do
   out="$(CHECK32_PROBE="$probe" CHECK32_PACKAGE="$package" CHECK32_LOADER="$loader" \
          VELMORIN_WINEPREFIX="$work/$prefix" bash "$repo/scripts/check_32bit.sh" 2>&1)"
   rc=$?
+  cases=$((cases + 1))
   bad=""
   [ "$rc" = 1 ] || bad="exit code $rc, not 1"
   IFS='|' read -ra texts <<<"$expected|the i686 tests do not run here"
@@ -47,6 +48,7 @@ while IFS=';' read -r option name probe package prefix want_rc; do
   CHECK32_PROBE="$probe" CHECK32_PACKAGE="$package" CHECK32_LOADER="$ok_loader" \
     VELMORIN_WINEPREFIX="$work/$prefix" bash "$repo/scripts/check_32bit.sh" --quiet "$option" >/dev/null 2>&1
   rc=$?
+  cases=$((cases + 1))
   if [ "$rc" = "$want_rc" ]; then echo "ok   $option, $name"
   else failures=$((failures + 1)); echo "FAIL $option, $name: exit code $rc, not $want_rc"; fi
 done <<CASES
@@ -57,5 +59,7 @@ done <<CASES
 --kernel;no wine32 and no prefix;$ok_probe;wine32-not-installed:i386;none;0
 --kernel;no IA32 emulation;$work/refused;$ok_package;full;1
 CASES
+# A run that tested nothing is no pass: the cases of both tables ran.
+[ "$cases" -gt 0 ] || { echo "FAIL: no case ran"; exit 1; }
 [ "$failures" = 0 ] || { echo "FAIL: $failures cases"; exit 1; }
 echo "OK: the 32-bit check names each missing piece and its fix"

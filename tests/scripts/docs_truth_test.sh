@@ -185,4 +185,5 @@ checks=$((checks + 1))
 [ "$(wc -l <<< "$code_messages")" -ge 60 ] || fail "only $(wc -l <<< "$code_messages") messages found in the code: the extraction is broken"
 
 echo "docs_truth: $checks checks, $failures failed ($(wc -l <<< "$code_messages") messages, $(wc -l <<< "$kit_files") kit files)"
+[ "$checks" -gt 0 ] || { echo "FAIL: no check ran"; exit 1; }
 [ "$failures" = 0 ]

@@ -250,6 +250,7 @@ rm -rf "$secret"
 expect_true "the key, the PKCS#12 file and the password are deleted" test ! -e "$secret"
 echo "kit signing tests: $checks checks, $failures failed"
 [ "$failures" -eq 0 ] || exit 1
+[ "$checks" -gt 0 ] || { echo "FAIL: no check ran"; exit 1; }
 if [ ${#not_run_parts[@]} -gt 0 ]; then
   echo "SKIPPED: $(IFS=';'; echo "${not_run_parts[*]}" | sed 's/;/; /g'): this machine cannot run 32-bit programs (scripts/check_32bit.sh)"
   exit 77

@@ -9,7 +9,8 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 session="$REPO_ROOT/scripts/wine_session.sh"
 fails=0
-check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fails=$((fails + 1)); fi; }
+checks=0   # a run that tested nothing is no pass
+check() { checks=$((checks + 1)); if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fails=$((fails + 1)); fi; }
 
 [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL no Wine prefix at $WINEPREFIX (scripts/setup.sh)"; exit 1; }
 scratch="$(mktemp -d "$BUILD_ROOT/wine-session-test.XXXXXX")"
@@ -57,5 +58,6 @@ check "a session outlives its starter" "$([ -n "$(server)" ] && echo yes)" "yes"
 "$session" stop
 check "stop ends a session whose starter has ended" "$(server)" ""
 
+[ "$checks" -gt 0 ] || { echo "FAIL: no check ran"; exit 1; }
 [ "$fails" = 0 ] && echo "OK: wine_session.sh stop ends only the session it started"
 exit $((fails > 0))

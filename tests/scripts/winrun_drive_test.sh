@@ -9,7 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 winrun="$REPO_ROOT/scripts/winrun.sh"
 devices="$WINEPREFIX/dosdevices"
 fails=0
-check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fails=$((fails + 1)); fi; }
+checks=0   # a run that tested nothing is no pass
+check() { checks=$((checks + 1)); if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fails=$((fails + 1)); fi; }
 drive_of() { tr -d '\r' | sed -n 's/^\([A-Z]:\)\\.*/\1/p' | head -1; }
 owner_of() { readlink "$devices/$1" 2>/dev/null | sed -n 's|/drive$||p'; }
 # A letter nobody else asks for, so the cases below see only their own runs.
@@ -59,4 +60,5 @@ touch "$scratch/stop"; wait "$churn"; rm -rf "$scratch"
 check "a sweep never ends its run when a link goes meanwhile (failed sweeps of 200)" "$ended" "0"
 
 [ "$fails" = 0 ] || { echo "FAIL: $fails checks"; exit 1; }
+[ "$checks" -gt 0 ] || { echo "FAIL: no check ran"; exit 1; }
 echo "OK: drives are taken alone and cleaned up after ended and killed runs"
