@@ -124,16 +124,19 @@ rm -rf "$vm_results"
 # command stops when it ends before waiting for it (a failed build).
 if [ "$in_vm" = 1 ]; then
   echo "==== the virtual machine's root folder, made beside the builds if missing (log: $BUILD_ROOT/vm32-prepare.log)"
-  setsid "$REPO_ROOT/scripts/vm32.sh" --prepare >"$BUILD_ROOT/vm32-prepare.log" 2>&1 </dev/null &
+  rm -f "$BUILD_ROOT/vm32-prepare.seconds"
+  setsid bash -c 't0=$(date +%s); "$1" --prepare; rc=$?; echo $(( $(date +%s) - t0 )) >"$2"; exit $rc' _ \
+    "$REPO_ROOT/scripts/vm32.sh" "$BUILD_ROOT/vm32-prepare.seconds" >"$BUILD_ROOT/vm32-prepare.log" 2>&1 </dev/null &
   prepare_pid=$!
-  prepare_started="$(date +%s)"
 fi
 step "build (scripts/build.sh all)" - "$REPO_ROOT/scripts/build.sh" all
 step "pack the kit (scripts/pack_kit.sh)" - "$REPO_ROOT/scripts/pack_kit.sh"
 if [ "$in_vm" = 1 ]; then
   # The needs32 tests run in the machine: here the selection as typed, less them (not a
   # second -LE, which ctest would AND with the selection's own).
-  mapfile -t x64_here < <("$REPO_ROOT/scripts/ctest_counts.sh" --without-label needs32 "$BUILD_ROOT/x64" "$@")
+  split="$("$REPO_ROOT/scripts/ctest_counts.sh" --without-label needs32 "$BUILD_ROOT/x64" "$@")" ||
+    { echo "test: the x86_64 build's tests cannot be listed"; exit 1; }
+  x64_here=(); [ -z "$split" ] || mapfile -t x64_here <<<"$split"
 fi
 
 # A selection runs the tests it names wherever they are; one that names no test of either
@@ -162,10 +165,16 @@ VELMORIN_STOP_AT=$(( VELMORIN_TEST_DEADLINE - reserve - ${VELMORIN_NATIVE_RESERV
 if [ "$in_vm" = 1 ]; then
   echo
   echo "==== the i686 suite and the needs32 tests in a virtual machine (scripts/vm32.sh)"
-  wait "$prepare_pid" || echo "(making the root folder beside the builds failed: $BUILD_ROOT/vm32-prepare.log; vm32.sh tries again)"
+  # The root folder's making, within the budget as every step.
+  t0="$(date +%s)"
+  while kill -0 "$prepare_pid" 2>/dev/null && [ "$(date +%s)" -lt "$VELMORIN_TEST_DEADLINE" ]; do sleep 2; done
+  stop_prepare
+  wait "$prepare_pid" 2>/dev/null ||
+    echo "(making the root folder beside the builds failed or was stopped: $BUILD_ROOT/vm32-prepare.log; vm32.sh tries again)"
   prepare_pid=""
   step_names+=("the machine's root folder, beside the builds (vm32.sh --prepare)")
-  step_seconds+=($(( $(date +%s) - prepare_started )))
+  step_seconds+=("$(cat "$BUILD_ROOT/vm32-prepare.seconds" 2>/dev/null || echo 0)")
+  step_names+=("waiting for it after the suites here") step_seconds+=($(( $(date +%s) - t0 )))
   cat "$BUILD_ROOT/vm32-prepare.log"
   step "virtual machine (scripts/vm32.sh)" "$BUILD_ROOT/vm32-summary.log" --own-limit "$REPO_ROOT/scripts/vm32.sh" "$@" ||
     status=1
