@@ -16,9 +16,11 @@
 # machine out: the i686 tests are then reported as NOT RUN and counted as skipped (never as
 # passed), and the exit code says only whether anything that ran failed, unless
 # VELMORIN_REQUIRE_32BIT=1 (exit code 1); VELMORIN_VM32=always sends them to the virtual
-# machine even where this machine could run them. A selection (-R, -L) runs the tests it names
-# where they are; one that names no test of either build fails. VELMORIN_TEST_BUDGET (4800
-# seconds) is the time the whole command may take: the virtual machine gets what is left.
+# machine even where this machine could run them. A selection (-R, -E, -L, -LE) reaches every
+# suite as typed and runs each test once, where it is; one that names no test of either
+# build fails. VELMORIN_TEST_BUDGET (4800 seconds) is the time the whole command may take:
+# it bounds every step, and the virtual machine gets what is left. Where the time went is
+# printed at the end, one line per step.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
