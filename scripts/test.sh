@@ -17,7 +17,7 @@
 # passed), and the exit code says only whether anything that ran failed, unless
 # VELMORIN_REQUIRE_32BIT=1 (exit code 1); VELMORIN_VM32=always sends them to the virtual
 # machine even where this machine could run them. A selection (-R, -E, -L, -LE) reaches every
-# suite as typed and runs each test once, where it is; one that names no test of either
+# suite as typed and runs each test once, where it is; one that names no test of any
 # build fails. VELMORIN_TEST_BUDGET (4800 seconds) is the time the whole command may take:
 # it bounds every step, and the virtual machine gets what is left. Where the time went is
 # printed at the end, one line per step.
@@ -141,11 +141,12 @@ if [ "$in_vm" = 1 ]; then
   x64_here=(); [ -z "$split" ] || mapfile -t x64_here <<<"$split"
 fi
 
-# A selection runs the tests it names wherever they are; one that names no test of either
+# A selection runs the tests it names wherever they are; one that names no test of any
 # build is a mistake, not a pass.
 if [ $# -gt 0 ]; then
   named=0
-  for b in i686 x64; do
+  for b in i686 x64 native; do   # (the native build is made later: none yet counts as a match)
+    [ "$b" != native ] || [ -f "$BUILD_ROOT/native/CTestTestfile.cmake" ] || { named=$((named + 1)); continue; }
     n="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$BUILD_ROOT/$b" "$@")" || n=1   # let the count say why
     named=$((named + n))
   done
@@ -184,7 +185,7 @@ fi
 
 echo
 echo "==== native sanitizer build and fuzz targets"
-step "native build and tests (scripts/test_native.sh)" "$BUILD_ROOT/native-summary.log" "$REPO_ROOT/scripts/test_native.sh" ||
+step "native build and tests (scripts/test_native.sh)" "$BUILD_ROOT/native-summary.log" "$REPO_ROOT/scripts/test_native.sh" "$@" ||
   status=1
 
 # One closing line over everything that ran, counted from the JUnit XML of each CTest run
@@ -207,7 +208,7 @@ if [ "$in_vm" = 1 ]; then
   count "$BUILD_ROOT/i686" "$vm_results/i686/ctest-run-$VELMORIN_RUN_TOKEN/ctest-results.xml" "$@"
   count "$BUILD_ROOT/x64" "$vm_results/x64/ctest-run-$VELMORIN_RUN_TOKEN/ctest-results.xml" "$@" -L needs32
 fi
-count "$BUILD_ROOT/native" "$(results native)"   # the native part takes no selection
+count "$BUILD_ROOT/native" "$(results native)" "$@"
 [ "$failed" = 0 ] || status=1
 echo
 n=0

@@ -8,6 +8,9 @@
 # (build/native/ctest-run-TOKEN/ctest-results.xml, TOKEN: VELMORIN_RUN_TOKEN or a new one;
 # read by scripts/ctest_counts.sh). Prints a table of the
 # fuzz runs and ends with "N passed, N failed".
+#   scripts/test_native.sh [ctest options]
+# The test command's selection (-R, -E, -L, -LE) runs here as typed; one that names none of
+# this suite's tests runs nothing here and counts nothing.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/native_env.sh"
 
@@ -26,13 +29,21 @@ BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
   echo "native: the extension could not be packed: the extension tests will fail"
 mkdir -p "$(dirname "$xml")"
 
-ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml"
+listed="$("$REPO_ROOT/scripts/ctest_counts.sh" --listed "$NATIVE_BUILD" "$@")" || listed=unknown
+if [ "$listed" = 0 ]; then
+  echo "native: the selection names none of its tests"
+  echo "0 passed, 0 failed, 0 skipped"
+  exit 0
+fi
+ctest --test-dir "$NATIVE_BUILD" -j2 --output-on-failure --output-junit "$xml" "$@"
 rc=$?
 echo
-mapfile -t targets < <(fuzz_targets)
-fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
+if [ $# = 0 ]; then   # a selection leaves earlier runs' logs of the targets it did not run
+  mapfile -t targets < <(fuzz_targets)
+  fuzz_report "$NATIVE_BUILD/fuzz-fixed/%s/fuzz.log" "${targets[@]}" | sed '$d'   # counted below
+fi
 
-read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --token "$token" "$NATIVE_BUILD" "$xml")
+read -r passed failed skipped secs < <("$REPO_ROOT/scripts/ctest_counts.sh" --token "$token" "$NATIVE_BUILD" "$xml" "$@")
 note=""
 [ -s "$xml" ] || note=" (no results: ctest exit code $rc)"
 echo "native: $passed of $((passed + failed + skipped)) tests passed (table tests and fuzz targets), CTest time $secs s$note"
