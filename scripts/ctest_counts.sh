@@ -38,7 +38,8 @@
 set -uo pipefail
 usage() {
   echo "usage: scripts/ctest_counts.sh --token TOKEN BUILD_DIR RESULTS.xml [ctest options]" >&2
-  echo "       scripts/ctest_counts.sh --listed BUILD_DIR [ctest options] | --new-token" >&2
+  echo "       scripts/ctest_counts.sh --listed BUILD_DIR [ctest options] | --new-token | --stop-time STOP_AT" >&2
+  echo "       scripts/ctest_counts.sh --without-label LABEL BUILD_DIR [ctest options]" >&2
   exit 2
 }
 
