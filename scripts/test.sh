@@ -35,7 +35,7 @@ export VELMORIN_TEST_DEADLINE="${VELMORIN_TEST_DEADLINE:-$((started + ${VELMORIN
 export VELMORIN_RUN_TOKEN="$("$REPO_ROOT/scripts/ctest_counts.sh" --new-token)"
 
 # Where the time goes: one line per step at the end, however the command ends.
-step_names=() step_seconds=() step_pid="" prepare_pid=""
+step_names=() step_seconds=() step_pid="" prepare_pid="" running_step="" running_since=0
 time_report() {
   local i
   echo
@@ -43,6 +43,8 @@ time_report() {
   for i in "${!step_names[@]}"; do
     printf 'time: %-44s %6d s\n' "${step_names[$i]}" "${step_seconds[$i]}"
   done
+  [ -z "$running_step" ] ||
+    printf 'time: %-44s %6d s\n' "$running_step (stopped)" "$(( $(date +%s) - running_since ))"
   printf 'time: %-44s %6d s\n' "the whole command" "$(( $(date +%s) - started ))"
 }
 # The root folder made beside the builds is stopped with the command (a failed build
@@ -75,6 +77,7 @@ step() {
     return 124
   fi
   [ "$log" != - ] || log=/dev/null
+  running_step="$name" running_since="$t0"
   set +e
   case "$mode" in
     --terminal) timeout --foreground -k 30 "$left" "$@" > >(tee "$log") ;;
@@ -89,6 +92,7 @@ step() {
     step_pid=""
   fi
   set -e
+  running_step=""
   step_names+=("$name") step_seconds+=($(( $(date +%s) - t0 )))
   [ "$rc" != 124 ] || [ "$mode" = --own-limit ] || echo "test: $name: stopped: the time budget (VELMORIN_TEST_BUDGET) ran out"
   return "$rc"

@@ -81,7 +81,8 @@ kill -TERM "$(cat "$work/killed-command.pid")"
 wait "$(cat "$work/killed-command.pid")"; rc=$?
 check "a killed command stops its step and the root folder's making" \
   "$(gone "$work/build.pid") $(gone "$work/prepare.pid") rc=$rc" "gone gone rc=130"
-check "a killed command: the time of each step is printed" "$(grep -c '^time: the whole command' "$work/killed.log")" 1
+check "a killed command: the time of each step is printed, the stopped one too" \
+  "$(grep -c '^time: build (scripts/build.sh all) (stopped)' "$work/killed.log") $(grep -c '^time: the whole command' "$work/killed.log")" "1 1"
 
 [ "$checks" -gt 0 ] || { echo "FAIL: no check ran"; exit 1; }
 [ "$fails" = 0 ] && echo "OK: the test command stops what it started and keeps to its budget"
