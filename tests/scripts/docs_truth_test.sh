@@ -131,7 +131,7 @@ code_messages="$(perl -e '
     $t =~ s/%[-+ #0]*\d*(?:\.\d+)?(?:hh|h|ll|l|z|j)?[diouxXfFeEgGsc]/<>/g;
     return $t; }
   my $repo = shift;
-  my @c = map { glob("$repo/$_") } qw(plugin/*.h plugin/*.cpp plugin/*/*.h plugin/*/*.cpp
+  my @c = map { glob("$repo/$_") } qw(core/*.h core/*.cpp plugin/*.h plugin/*.cpp plugin/*/*.h plugin/*/*.cpp
            platform/vcl/*.h config_dialog/*.cpp filter/*.cpp);
   for my $f (@c) {
     open my $h, "<", $f or die "$f: $!"; local $/; my $s = <$h>;
