@@ -7,7 +7,9 @@
 # log lines and the texts it builds, the extension's pages) against INSTALL.txt's table of
 # messages, both ways: a message the table lacks is "missing", a table entry no code shows
 # any more is "stale". Every message the extension reports must stand in the table's part
-# for the extension as well, with the advice for the extension. Each failure names its item.
+# for the extension as well, with the advice for the extension. The kit's version (the file
+# VERSION) must be the one INSTALL.txt, the README and CHANGELOG.md's newest entry name.
+# Each failure names its item.
 #   docs_truth_test.sh WORK_DIR BUILD_ROOT [PACKED_DIR]
 #   docs_truth_test.sh --messages     (the messages alone: no build, no kit)
 # BUILD_ROOT holds the i686 and x64 builds; the kit is packed from them into WORK_DIR
@@ -129,6 +131,22 @@ check_kit() {
 }
 
 [ "$messages_only" = 1 ] || check_kit
+
+# ---- the version ----------------------------------------------------------------------------
+version="$(head -n 1 "$repo/VERSION")"
+checks=$((checks + 1))
+if [[ ! "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+  fail "VERSION holds \"$version\", not the kit's version a.b.c.d"
+else
+  # "Velmorin kit A.B.C.D" and "version A.B.C.D" wherever the documents name the kit's version
+  for doc in "$install_txt" "$readme"; do
+    named="$(grep -oP '(?:Velmorin kit|[Vv]ersion(?: is(?: the kit.s,)?)?) \K\d+\.\d+\.\d+\.\d+' "$doc" | sort -u)"
+    [ -n "$named" ] || fail "$(basename "$doc") does not name the kit's version $version"
+    each_missing "$named" "$version" "version: $(basename "$doc") names " ", the kit's (VERSION) is $version"
+  done
+  newest="$(grep -m1 -oP '^## \K\S+' "$repo/CHANGELOG.md" 2>/dev/null)"
+  [ "$newest" = "$version" ] || fail "version: CHANGELOG.md's newest entry is \"${newest:-none}\", the kit's (VERSION) is $version"
+fi
 
 # ---- the messages ---------------------------------------------------------------------------
 # Each text reduced to its skeleton: every value it shows (a printf conversion, an NSIS
