@@ -57,6 +57,12 @@ check_kit() {
     [ -e "$packed/$f" ] || { echo "FAIL: $packed/$f is not there"; exit 1; }
   done
 
+  # INSTALL.txt in the kit: docs/INSTALL.txt with CR LF line ends (Notepad before Windows
+  # 10 1809 shows a text of LF lines as one line)
+  checks=$((checks + 1))
+  cmp -s <(sed 's/\r*$/\r/' "$install_txt") "$packed/kit/INSTALL.txt" ||
+    fail "the kit's INSTALL.txt is not docs/INSTALL.txt with CR LF line ends"
+
   # ---- the kit's files and sizes ------------------------------------------------------------
   kit_files="$(cd "$packed/kit" && find . -type f | sed 's|^\./||' | grep -vx INSTALL.txt | LC_ALL=C sort)"
   # "name size" per kit file, the size in bytes
