@@ -853,8 +853,12 @@ Section "un.${PRODUCT}: its files, its entries in IIS's lists and the browsers' 
     ${ElseIf} $ListState == nokey
     ${OrIf} $ListState == missing
       !insertmacro LOG `"${IIS_VALUE}" no longer exists; nothing to remove`
+    ${ElseIf} $ListState == badtype
+      !insertmacro FAIL `IIS's "${IIS_VALUE}" is not a text value, so the uninstaller cannot edit it safely; nothing was removed. Remove $RecEntry by hand.`
+    ${ElseIf} $ListState == toolong
+      !insertmacro FAIL `IIS's "${IIS_VALUE}" is longer than the uninstaller can edit safely; nothing was removed. Remove $RecEntry by hand.`
     ${Else}
-      !insertmacro FAIL `IIS's "${IIS_VALUE}" cannot be edited safely ($ListState); nothing was removed. Remove $RecEntry by hand.`
+      !insertmacro FAIL `IIS's "${IIS_VALUE}" cannot be read (the uninstaller needs administrator rights); nothing was removed. Remove $RecEntry by hand.`
     ${EndIf}
   ${EndIf}
 

@@ -4,8 +4,7 @@
 # Defaults: build/kit and build/velmorin-setup.exe. The kit folder must hold the whole layout:
 #   Velmorin.dll VelmorinCfg.exe NPTORV32.dll Simple.class INSTALL.txt
 #   x64/Velmorin.dll x64/VelmorinCfg.exe x64/NPTORV32.dll
-# The installer's version resource carries the kit's version, the PRODUCTVERSION of
-# plugin/host/version.rc.
+# The installer's version resource carries the kit's version, from the file VERSION.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -26,10 +25,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-version="$(sed -n 's/^[[:space:]]*PRODUCTVERSION[[:space:]]*\([0-9]*\),[[:space:]]*\([0-9]*\),[[:space:]]*\([0-9]*\),[[:space:]]*\([0-9]*\).*/\1.\2.\3.\4/p' \
-  "$REPO_ROOT/plugin/host/version.rc")"
+version="$(head -n 1 "$REPO_ROOT/VERSION")"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] || {
-  echo "make_installer: no PRODUCTVERSION in plugin/host/version.rc" >&2; exit 1; }
+  echo "make_installer: VERSION does not hold the kit's version a.b.c.d" >&2; exit 1; }
 
 size_kb() { (cd "$kit" && du -k -c "$@" | tail -n 1 | cut -f 1); }
 

@@ -3,7 +3,8 @@
 # extension/ with the core's WebAssembly build, velmorin_core.wasm and its wrapper
 # velmorin_core.js, from build/wasm/, made by scripts/build_wasm.sh) and packs it as
 # build/velmorin-extension.zip, manifest at its root: the folder Chromium and Firefox load
-# unpacked, and the zip a store or Firefox's temporary loading takes.
+# unpacked, and the zip a store or Firefox's temporary loading takes. The manifest's version
+# is the kit's, from the file VERSION.
 #   scripts/pack_extension.sh [OUT_DIR]     (OUT_DIR/extension, ... instead of build/)
 # The same commit gives the same bytes: every file carries the time of the sources' commit
 # (SOURCE_DATE_EPOCH, when not given) and mode 0644, the zip lists them sorted, without
@@ -29,6 +30,12 @@ mkdir -p "$dir"
 (cd "$REPO_ROOT/extension" && find . -maxdepth 1 -type f \( -name '*.js' -o -name '*.json' -o -name '*.html' -o -name '*.css' -o -name '*.png' \) -print0) |
   xargs -0 -I{} cp "$REPO_ROOT/extension/{}" "$dir/"
 cp "$BUILD_ROOT/wasm/velmorin_core.wasm" "$BUILD_ROOT/wasm/velmorin_core.js" "$dir/"
+version="$(head -n 1 "$REPO_ROOT/VERSION")"
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  { echo "pack_extension: VERSION does not hold the kit's version a.b.c.d" >&2; exit 1; }
+sed -i 's/^\(  "version": "\)[^"]*"/\1'"$version"'"/' "$dir/manifest.json"
+grep -q "^  \"version\": \"$version\"," "$dir/manifest.json" ||
+  { echo "pack_extension: the manifest's version could not be set to $version" >&2; exit 1; }
 find "$dir" -type f -exec chmod 0644 {} +
 chmod 0755 "$dir"
 find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +

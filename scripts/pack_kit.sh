@@ -2,7 +2,7 @@
 # pack_kit.sh - gathers the kit into build/kit/ and packs it as build/velmorin-kit.zip:
 # the i686 build's Velmorin.dll, VelmorinCfg.exe, NPTORV32.dll and Simple.class, the x86_64
 # build's Velmorin.dll, VelmorinCfg.exe and NPTORV32.dll in x64\, and the administrators'
-# INSTALL.txt.
+# INSTALL.txt (with CR LF line ends, so that every Notepad shows its lines).
 # Fails when the kit holds anything more or less than that.
 # Then it signs the kit's DLLs and programs when a certificate is named (scripts/sign.sh),
 # makes the setup program build/velmorin-setup.exe (signed too), and lists the SHA-256 of
@@ -31,7 +31,7 @@ rm -rf "$KIT_DIR" "$zip_file" "$setup_file" "$sums_file" "$unsigned_sums_file"
 trap 'rc=$?; [ "$rc" = 0 ] || rm -f "$zip_file" "$setup_file" "$sums_file" "$sums_file.tmp" "$unsigned_sums_file" "$unsigned_sums_file.tmp"' EXIT
 cmake --install "$BUILD_ROOT/i686" --prefix "$KIT_DIR" >/dev/null
 cmake --install "$BUILD_ROOT/x64" --prefix "$KIT_DIR" --component kit >/dev/null
-cp "$REPO_ROOT/docs/INSTALL.txt" "$KIT_DIR/INSTALL.txt"
+sed 's/\r*$/\r/' "$REPO_ROOT/docs/INSTALL.txt" >"$KIT_DIR/INSTALL.txt"
 SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" "$REPO_ROOT/scripts/pack_extension.sh" "$out"
 
 expected="INSTALL.txt

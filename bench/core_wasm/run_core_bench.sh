@@ -12,8 +12,8 @@ here="$REPO_ROOT/bench/core_wasm"
 out="$BUILD_ROOT/bench_core"
 mkdir -p "$out"
 "$REPO_ROOT/scripts/build_wasm.sh" >/dev/null
-mapfile -t sources < <(cd "$REPO_ROOT" && LC_ALL=C ls plugin/core/*.cpp)
-(cd "$REPO_ROOT" && clang++ -std=c++17 -O2 -Iplugin/core -Iplatform/portable "${sources[@]}" \
+mapfile -t sources < <(cd "$REPO_ROOT" && LC_ALL=C ls core/*.cpp)
+(cd "$REPO_ROOT" && clang++ -std=c++17 -O2 -Icore -Iplatform/portable "${sources[@]}" \
   platform/portable/ascii_case.cpp platform/portable/device_names.cpp "$here/core_bench.cpp" \
   -o "$out/core_bench")
 

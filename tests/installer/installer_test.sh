@@ -40,7 +40,7 @@ cp "$repo/docs/INSTALL.txt" "$kit/"
 setup_exe="$work/velmorin-setup.exe"
 "$repo/scripts/make_installer.sh" "$kit" "$setup_exe" >"$work/makensis.out" 2>&1 \
   || { cat "$work/makensis.out"; echo "make_installer.sh failed"; exit 1; }
-version="$(sed -n 's/^ *PRODUCTVERSION *\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1.\2.\3.\4/p' "$repo/plugin/host/version.rc")"
+version="$(head -n 1 "$repo/VERSION")"
 expect_true "the installer's version resource carries the kit's version $version" \
   grep -qxF "$version" <(strings -e l "$setup_exe")
 

@@ -126,7 +126,7 @@ expect_true "signed x86_64 filter: exports" bash "$repo/tests/support/check_expo
   "$work/signed/kit/x64/Velmorin.dll" x86_64 "$repo/tests/filter/expected_exports.txt"
 expect_true "signed plug-in: exports" bash "$repo/tests/support/check_exports.sh" \
   "$work/signed/kit/NPTORV32.dll" i686 "$repo/tests/plugin_core/expected_exports.txt"
-version="$(sed -n 's/^ *PRODUCTVERSION *\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1, \2, \3, \4/p' "$repo/plugin/host/version.rc")"
+version="$(head -n 1 "$repo/VERSION" | sed 's/\./, /g')"
 expect_true "signed plug-in: version resource ($version, application/tvn)" \
   bash -c "strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF '$version' &&
            strings -e l '$work/signed/kit/NPTORV32.dll' | grep -qxF 'application/tvn'"

@@ -1,5 +1,5 @@
 /* velmorin_core.js - the batch core (velmorin_core.wasm) for JavaScript: loads the module and
- * converts between JS values and the C API of plugin/core/core_api.cpp. No dependencies; a
+ * converts between JS values and the C API of core/core_api.cpp. No dependencies; a
  * classic script: importScripts() in a worker, <script src> in a page (both define
  * globalThis.VelmorinCore), require() in node (module.exports). Texts are "binary strings":
  * every character one byte 0x00-0xFF. */
