@@ -58,8 +58,9 @@ async function storedFileExists(name) {
 
 /* Starts a batch over the list text bytes (a list from listUrl, or the queue when
  * fromQueue). Tells why when it cannot start: a batch is running, the list is a web page or
- * too new. Call inside serial(). */
-async function startBatch(bytes, listUrl, label, fromQueue) {
+ * too new. allowPrivate: the user allowed addresses on this machine and private networks.
+ * Call inside serial(). */
+async function startBatch(bytes, listUrl, label, fromQueue, allowPrivate) {
   if (await getRun()) {
     await report(fromQueue ? 'BATCH_RUNNING' : 'DOC_REFUSED', fromQueue ? [] : [listUrl]);
     return;
@@ -76,7 +77,9 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
   }
   if (list.linesAfterMark > 0) await report('LIST_ENDS_AT_MARK', [label, list.linesAfterMark]);
   const settings = await getSettings();
+  /* The queue's entries were checked as they were added (addToQueue). */
   const run = { base: fromQueue ? null : listUrl, fromQueue, folder: settings.folder, stallSeconds: settings.stallSeconds,
+                allowPrivate: fromQueue || !!allowPrivate, basePrivate: !fromQueue && isPrivateAddress(listUrl),
                 entries: list.entries, total: list.entries.length, next: 0,
                 bytes: bytes.length, current: null };
   await forgetStored();
@@ -85,17 +88,37 @@ async function startBatch(bytes, listUrl, label, fromQueue) {
   await fetchNext(run);
 }
 
+/* Why entry (of local name ln, at address) is skipped before the disk is looked at: a
+ * message name and its values, or null. run gives the list's address (base), whether it
+ * is on this machine or a private network itself (basePrivate) and whether the user allowed
+ * such addresses (allowPrivate). Used by the batch and by the start page's count. */
+function entryRefusal(core, run, entry, address, ln) {
+  if (entry.kind === 'too-long') return ['ENTRY_TOO_LONG', [core.entryTextLimit, entry.text]];
+  if (entry.kind === 'nul') return ['ENTRY_NUL', [entry.text]];
+  if (entry.kind === 'empty') return ['EMPTY_ENTRY', []];
+  if (ln.verdict === 'too-long') return ['NAME_TOO_LONG', [entry.text]];
+  if (ln.verdict === 'empty') return ['NO_FILE_NAME', [entry.text]];
+  if (ln.verdict !== 'ok') return ['UNSAFE_NAME', [entry.text]];
+  if (address === null) return ['NOT_FETCHABLE', [entry.text]];
+  if (hasCredentials(address)) return ['CREDENTIALS_REFUSED', [withoutCredentials(address)]];
+  if (!run.allowPrivate && !run.basePrivate && isPrivateAddress(address))
+    return ['PRIVATE_REFUSED', [address, run.base]];
+  return null;
+}
+
+/* The local name and address of entry in run: { ln, address }. */
+function entryTarget(core, run, entry) {
+  return entry.kind === 'url'
+    ? { ln: core.localName(entry.text, run.folder + '/'), address: entryAddress(entry.text, run.base) }
+    : { ln: { verdict: 'empty', name: '' }, address: null };
+}
+
 /* Tells why entry (of kind and local name ln) is skipped and returns true, or returns false
  * when it is to be fetched. */
 async function skipEntry(run, entry, address, ln) {
   const tell = async (name, args) => { await report(name, args); return true; };
-  if (entry.kind === 'too-long') return tell('ENTRY_TOO_LONG', [(await getCore()).entryTextLimit, entry.text]);
-  if (entry.kind === 'nul') return tell('ENTRY_NUL', [entry.text]);
-  if (entry.kind === 'empty') return tell('EMPTY_ENTRY', []);
-  if (ln.verdict === 'too-long') return tell('NAME_TOO_LONG', [entry.text]);
-  if (ln.verdict === 'empty') return tell('NO_FILE_NAME', [entry.text]);
-  if (ln.verdict !== 'ok') return tell('UNSAFE_NAME', [entry.text]);
-  if (address === null) return tell('NOT_FETCHABLE', [entry.text]);
+  const refusal = entryRefusal(await getCore(), run, entry, address, ln);
+  if (refusal !== null) return tell(refusal[0], refusal[1]);
   const earlier = await storedEntry(ln.name);
   if (earlier !== undefined) {
     if (earlier === entry.text) await report('LISTED_TWICE', [entry.text, ln.name]);
@@ -110,13 +133,12 @@ async function skipEntry(run, entry, address, ln) {
  * current) or the list ends (told; the queue emptied when it was the source; run cleared). */
 async function fetchNext(run) {
   const core = await getCore();
+  if (run.paused) { await setRun(run); return; }
   while (run.next < run.entries.length) {
     const entry = run.entries[run.next++];
     const ordinal = run.next;
     await showProgress(ordinal - 1, run.total);
-    const ln = entry.kind === 'url' ? core.localName(entry.text, run.folder + '/')
-                                    : { verdict: 'empty', name: '' };
-    const address = entry.kind === 'url' ? entryAddress(entry.text, run.base) : null;
+    const { ln, address } = entryTarget(core, run, entry);
     if (await skipEntry(run, entry, address, ln)) continue;
     let downloadId;
     try {
@@ -198,6 +220,11 @@ async function checkCurrent() {
   } else if (item.state === 'interrupted') {
     failure = failureMessage(item.error);
     await discardDownload(item.id, false);
+  } else if (run.paused || item.paused || (item.danger && item.danger !== 'safe' && item.danger !== 'accepted')) {
+    /* Paused (by Pause, or in the browser's own list) or held at the browser's question
+     * about a dangerous file: waiting for the user, never a stall. */
+    current.lastChange = Date.now();
+    return;
   } else if (item.bytesReceived !== current.lastBytes) {
     current.lastBytes = item.bytesReceived;
     current.lastChange = Date.now();
@@ -232,4 +259,61 @@ function onDownloadChanged(delta) {
     const run = await getRun();
     if (run && run.current && run.current.downloadId === delta.id) await checkCurrent();
   });
+}
+
+/* Stop: the running batch ends now. The download under way is cancelled (the browser
+ * removes its temporary file; a file it completed already counts as stored), no further
+ * entry is fetched, the log tells how many were not, and for the queue the entries not
+ * fetched stay in it. why: the message that tells it (STOPPED, or BATCH_STOPPED when the
+ * window that started the batch was closed). Call inside serial(). */
+async function stopBatch(why) {
+  const run = await getRun();
+  if (!run) return;
+  let firstLeft = run.next;
+  if (run.current) {
+    const [item] = await ext.downloads.search({ id: run.current.downloadId });
+    if (item && item.state === 'complete' && endsWithName(item.filename, run.current.name)) {
+      await noteStored(run.current.name, run.current.entry);
+    } else {
+      await discardDownload(run.current.downloadId, !!item && item.state === 'complete');
+      firstLeft = run.current.ordinal - 1;
+    }
+  }
+  const left = run.entries.slice(firstLeft);
+  if (run.fromQueue) {
+    const core = await getCore();
+    let queue = '';
+    for (const entry of left) {
+      const answer = core.appendToQueue(binaryToBytes(queue), entry.text);
+      if (answer.verdict === 'added') queue = bytesToBinary(answer.queue);
+    }
+    await setQueue(queue);
+  }
+  if (why === 'BATCH_STOPPED') await report('BATCH_STOPPED', []);
+  await report('STOPPED', [left.length]);
+  stopTicking();
+  await showProgress(0, 0);
+  await setRun(null);
+  await forgetStored();
+}
+
+/* Pause (paused true) or Resume (false) the running batch: its download is paused or
+ * resumed in the browser; a paused batch fetches nothing further. Resume also goes on
+ * with a batch shown as stopped after the extension was enabled again. Call inside
+ * serial(). */
+async function pauseBatch(paused) {
+  const run = await getRun();
+  if (!run || !!run.paused === paused) return;
+  run.paused = paused;
+  run.held = false;
+  await setRun(run);
+  const at = run.current ? run.current.ordinal : run.next + 1;
+  await report(paused ? 'PAUSED' : 'RESUMED', [Math.min(at, run.total), run.total]);
+  if (run.current) {
+    try {
+      if (paused) await ext.downloads.pause(run.current.downloadId);
+      else await ext.downloads.resume(run.current.downloadId);
+    } catch (error) { /* ended meanwhile: checkCurrent looks at it */ }
+  }
+  if (!paused) { startTicking(); await checkCurrent(); }
 }

@@ -3,11 +3,32 @@
  * log its whole text behind a time stamp stamped as "\status.txt" stamps its lines. */
 'use strict';
 
+/* The extension's own messages, for what only the extension does (the plug-in has no
+ * start page, no private-address rule, no Stop): %1, %2 stand for the values in order. */
+var EXTENSION_TEXTS = {
+  LIST_CANCELLED: 'Cancelled: nothing of the list %1 was fetched.',
+  LIST_TOO_BIG: '%1: the %2 is larger than %3 bytes - refused, nothing was fetched.',
+  PRIVATE_REFUSED: 'Not fetched: %1 is on this machine or a private network and the list %2 is not (allow it on the start page).',
+  CREDENTIALS_REFUSED: 'Not fetched: %1 carries a user name or password in its address.',
+  STOPPED: 'Batch download stopped: %1 entries not fetched.',
+  PAUSED: 'Batch download paused at file #%1 of %2.  Resume goes on.',
+  RESUMED: 'Batch download resumed at file #%1 of %2.',
+  STORAGE_FAILED: 'Batch download ended: the extension could not store its state (%1).  %2 entries not fetched.',
+  LOG_CLEARED: 'The activity log was cleared.',
+  HELD: 'Batch download held at file #%1 of %2: the extension was started again.  Resume goes on, Stop ends it.',
+};
+
+function composeOwn(name, args) {
+  const text = EXTENSION_TEXTS[name].replace(/%(\d)/g, (all, n) => String(args[n - 1]));
+  return { status: text, log: text };
+}
+
 /* Shows the message name (filled with args) on the status line and logs it. Returns the
- * composed {status, log}. A message the core does not know throws (a fault of ours). */
+ * composed {status, log}. A message neither the core nor the extension knows throws (a
+ * fault of ours). */
 async function report(name, args) {
   const core = await getCore();
-  const text = core.message(name, args || []);
+  const text = name in EXTENSION_TEXTS ? composeOwn(name, args || []) : core.message(name, args || []);
   await appendLog([core.logStamp(new Date()) + ' ' + text.log], { status: text.status });
   return text;
 }

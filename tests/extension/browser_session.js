@@ -29,7 +29,10 @@ async function launchBrowser(kind, profile, downloads) {
         download: { default_directory: downloads, prompt_for_download: false, directory_upgrade: true },
         savefile: { default_directory: downloads } }));
     }
-    const args = ['--no-first-run', '--disable-gpu', '--disable-dev-shm-usage'];
+    // public.test: a name on the Internet as the extension sees it, served by the test
+    // site on 127.0.0.1.
+    const args = ['--no-first-run', '--disable-gpu', '--disable-dev-shm-usage',
+                  '--host-resolver-rules=MAP public.test 127.0.0.1'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     return puppeteer.launch({ executablePath: BINARIES.chromium, headless: true, pipe: true,
                               enableExtensions: [EXTENSION_DIR], userDataDir: profile, args });
@@ -41,6 +44,7 @@ async function launchBrowser(kind, profile, downloads) {
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
       'browser.download.start_downloads_in_tmp_dir': false,
+      'network.dns.localDomains': 'public.test',
       'extensions.webextensions.uuids': JSON.stringify({ [EXTENSION_ID]: FIREFOX_UUID }),
       // A temporarily loaded extension is removed when the browser ends: its storage is
       // kept for the same extension loaded again, as a permanent install keeps it.
@@ -53,8 +57,9 @@ async function launchBrowser(kind, profile, downloads) {
 
 /* Returns the page whose address passes test (Firefox may name an extension page
  * "about:blank" to the driver: each page is asked for its own address). */
-async function findPage(browser, test) {
+async function findPage(browser, test, skipped) {
   for (const page of await browser.pages()) {
+    if (skipped && skipped.has(page)) continue;
     let href = '';
     try { href = await page.evaluate(() => location.href); } catch (error) { continue; }
     if (test(href)) return page;
@@ -70,6 +75,7 @@ class Session {
   async start() {
     this.browser = await launchBrowser(this.kind, this.profile, this.downloads);
     this.observerPage = null;
+    this.decided = new Set();   /* start pages already answered */
     return this;
   }
 
@@ -104,6 +110,63 @@ class Session {
     return page;
   }
 
+  /* Waits until page shows the frame of its index-th embed; returns its place on the page. */
+  async embedFrame(page, index = 0) {
+    return this.waitFor('the frame of embed #' + index, async () => {
+      const frames = await page.$$('iframe');
+      return frames[index] ? frames[index].boundingBox() : null;
+    });
+  }
+
+  /* Opens the Batch Download Window of the index-th embed of page as a user does: a click
+   * (the browser's own, trusted) on the button in its frame. Neither driver reaches into an
+   * extension's frame in both browsers, so a click that came before the frame was loaded
+   * is made again once no window came of it. Returns the window, once built. */
+  async openWindowFrom(page, listing, index = 0) {
+    const wanted = 'batch_window.html?listing=' + encodeURIComponent(listing);
+    const known = new Set(await Promise.all((await this.browser.pages()).map(p => p)));
+    const fresh = () => findPage(this.browser, href => href.endsWith(wanted), known);
+    for (let attempt = 0; ; attempt++) {
+      const box = await this.embedFrame(page, index);
+      await page.mouse.click(box.x + 60, box.y + 41);
+      const limit = Date.now() + 5000;
+      while (Date.now() < limit) {
+        const found = await fresh();
+        if (found) {
+          await this.waitFor('the window of ' + listing + ' built', () =>
+            found.evaluate(() => document.body.dataset.state || '').catch(() => ''));
+          return found;
+        }
+        await pause(100);
+      }
+      if (attempt > 20) throw new Error('no window for ' + listing);
+    }
+  }
+
+  /* The start page the extension opened for the list at url, once it read the list (or
+   * failed to). */
+  async startPage(url) {
+    const wanted = 'start.html?list=' + encodeURIComponent(url);
+    const page = await this.waitFor('the start page of ' + url,
+      () => findPage(this.browser, href => href.endsWith(wanted) && !this.decided.has(href)));
+    await this.waitFor('the start page of ' + url + ' ready', () =>
+      page.evaluate(() => document.body.dataset.state || '').catch(() => ''));
+    return page;
+  }
+
+  /* Opens the list at url as a page's script does and presses Start (allowPrivate: ticks
+   * the box first) or Cancel (cancel) on the start page; returns that page. */
+  async openList(url, { allowPrivate = false, cancel = false } = {}) {
+    await this.openDownload(url);
+    const page = await this.startPage(url);
+    this.decided.add(await page.evaluate(() => location.href));
+    await page.evaluate((allow, no) => {
+      if (allow) document.getElementById('allow-private').click();
+      document.getElementById(no ? 'cancel' : 'start').click();
+    }, allowPrivate, cancel);
+    return page;
+  }
+
   /* The Batch Download Window the extension opened for listing, once built. */
   async batchWindow(listing) {
     const wanted = 'batch_window.html?listing=' + encodeURIComponent(listing);
@@ -118,8 +181,8 @@ class Session {
    * observer listing, opened through its page /observe.html. */
   async observer(site) {
     if (this.observerPage && !this.observerPage.isClosed()) return this.observerPage;
-    await this.open(site.base + '/observe.html');
-    this.observerPage = await this.batchWindow(site.base + '/observe/');
+    const page = await this.open(site.base + '/observe.html');
+    this.observerPage = await this.openWindowFrom(page, site.base + '/observe/');
     return this.observerPage;
   }
 

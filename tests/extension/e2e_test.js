@@ -41,7 +41,18 @@ function listing(names) {
     '</BODY></html>\n';
 }
 
-function text(name, args) { return core.message(name, args).log; }
+/* The extension's own texts (reports.js), composed as it composes them. */
+const OWN_TEXTS = (() => {
+  const sandbox = {};
+  require('vm').runInNewContext(fs.readFileSync(path.join(EXTENSION_DIR, 'reports.js'), 'utf8') +
+                                '\nthis.EXTENSION_TEXTS = EXTENSION_TEXTS;', sandbox);
+  return sandbox.EXTENSION_TEXTS;
+})();
+
+function text(name, args) {
+  if (name in OWN_TEXTS) return OWN_TEXTS[name].replace(/%(\d)/g, (all, n) => String(args[n - 1]));
+  return core.message(name, args).log;
+}
 
 function folderFiles() {
   return fs.existsSync(folder) ? fs.readdirSync(folder).sort() : [];
@@ -78,7 +89,7 @@ async function waitForEnd(what, count, from) {
 
 /* Opens list (a path of the site) in list mode; returns the log lines of its batch. */
 async function runList(listPath, entryCount, from) {
-  await session.openDownload(site.base + listPath);
+  await session.openList(site.base + listPath);
   return waitForEnd(listPath, entryCount, from);
 }
 
@@ -147,7 +158,7 @@ test('a 404, a cut connection and a stalled server are told, no file under their
   put('lists/failing.tvn', rows.map(row => row.entry + '\r\n').join('') + '/files/after.bin\r\n');
   const from = await logLength();
   const badge = async () => (await session.observer(site)).evaluate(() => ext.action.getBadgeText({}));
-  await session.openDownload(site.base + '/lists/failing.tvn');
+  await session.openList(site.base + '/lists/failing.tvn');
   // The toolbar button's badge while the third of four entries stalls: two handled.
   await session.waitFor('the badge at 50%', async () => (await badge()) === '50%');
   const log = await waitForEnd('/lists/failing.tvn', 4, from);
@@ -177,7 +188,7 @@ test('lists the core refuses or cuts: told, nothing of a refused list fetched', 
     const url = site.base + '/lists/' + row.name;
     const from = await logLength();
     const requestsBefore = site.hits.requests.length;
-    await session.openDownload(url);
+    await session.openList(url);
     const log = row.entries ? await waitForEnd(row.name, row.entries, from)
                             : await session.waitForLog(site, row.told(url), from);
     for (const line of row.told(url)) assert.ok(log.includes(line), row.name + ': ' + line + ' not in ' + log.join(' | '));
@@ -264,8 +275,7 @@ async function queueFromListing(dir, files, boxes) {
   put(dir + '/index.html', listing(Object.keys(files)));
   put(dir + '.html', '<html><body><embed type="application/tvn" URL="/' + dir + '/"></embed></body></html>');
   await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/' + dir + '.html');
-  const window = await session.batchWindow(site.base + '/' + dir + '/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/' + dir + '.html'), site.base + '/' + dir + '/');
   const from = await logLength();
   await tickAndPress(window, boxes, 'ADD TO BATCH');
   await session.waitForLog(site, [text('ADDED', [boxes.length])], from);
@@ -278,8 +288,7 @@ test('page mode: the window of a listing, ADD TO BATCH (twice), BATCH DOWNLOAD',
   put('paged/index.html', listing(Object.keys(files)));
   put('paged.html', '<html><body><p>files</p><embed type="application/tvn" URL="/paged/"></embed></body></html>');
   await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/paged.html');
-  const window = await session.batchWindow(site.base + '/paged/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/paged.html'), site.base + '/paged/');
   assert.equal(await window.evaluate(() => document.querySelectorAll('input[type=checkbox]').length), 4,
                'one box per file link, none for the parent folder');
   let from = await logLength();
@@ -318,8 +327,7 @@ test('a listing with hostile markup runs nothing in the window', async () => {
   put('hostile/index.html', '<html><body>\n<embed type="application/tvn"></embed>\n' +
       hostile.join('\n') + '\n</BODY></html>\n');
   put('hostile.html', '<html><body><embed type="application/tvn" URL="/hostile/"></embed></body></html>');
-  await session.open(site.base + '/hostile.html');
-  const window = await session.batchWindow(site.base + '/hostile/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/hostile.html'), site.base + '/hostile/');
   const found = await window.evaluate(() => {
     const ownScripts = Array.from(document.scripts).every(s => s.src && new URL(s.src).origin === location.origin);
     const handlers = Array.from(document.querySelectorAll('*')).flatMap(el =>
@@ -327,7 +335,7 @@ test('a listing with hostile markup runs nothing in the window', async () => {
     const links = Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => !/^https?:/.test(h));
     const active = Array.from(document.querySelectorAll('iframe,svg,img,embed,object,script:not([src])')).length;
     for (const a of document.querySelectorAll('a')) a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-    const buttons = Array.from(document.querySelectorAll('input[type=button]')).map(b => b.value);
+    const buttons = Array.from(document.querySelectorAll('#window input[type=button]')).map(b => b.value);  /* the listing's own */
     return { ownScripts, handlers, links, active, buttons };
   });
   assert.deepEqual(found, { ownScripts: true, handlers: [], links: [], active: 0,
@@ -408,6 +416,176 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
   await popup.close();
 });
 
+test('a list a script opens: nothing fetched or stored until Start; Cancel stores nothing and says so', async () => {
+  put('files/wait1.bin', crypto.randomBytes(500));
+  put('lists/wait.tvn', '/files/wait1.bin\r\n');
+  const url = site.base + '/lists/wait.tvn';
+  const from = await logLength();
+  const requestsBefore = site.hits.requests.length;
+  await session.openDownload(url);
+  const start = await session.startPage(url);
+  const shown = await start.evaluate(() => ({ list: document.getElementById('list').textContent,
+    entries: document.getElementById('summary').dataset.entries, start: !document.getElementById('start').disabled }));
+  assert.deepEqual(shown, { list: url, entries: '1', start: true }, 'the start page says what the list is');
+  const state = await session.storage(site);
+  assert.equal(state.run || null, null, 'no batch before Start');
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => r.startsWith('/files/')), [], 'fetched before Start');
+  session.decided.add(await start.evaluate(() => location.href));
+  await start.evaluate(() => document.getElementById('cancel').click());
+  const log = await session.waitForLog(site, [text('LIST_CANCELLED', [url])], from);
+  assert.deepEqual(log.slice(from), [text('LIST_CANCELLED', [url])], 'Cancel: one line, nothing else');
+  assert.equal((await session.storage(site)).run || null, null, 'no batch after Cancel');
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => r.startsWith('/files/')), [], 'fetched after Cancel');
+  assert.ok(!folderFiles().includes('WAIT1.BIN'), 'stored after Cancel');
+});
+
+test('a list on the Internet naming this machine: each such entry refused unless allowed; credentials refused', async () => {
+  const port = new URL(site.base).port;
+  const pub = 'http://public.test:' + port;
+  for (const n of [1, 2, 3, 4]) put('files/near' + n + '.bin', crypto.randomBytes(300 + n));
+  put('files/far.bin', crypto.randomBytes(333));
+  const entries = ['http://127.0.0.1:' + port + '/files/near1.bin', 'http://0x7f000001:' + port + '/files/near2.bin',
+                   'http://localhost:' + port + '/files/near3.bin', 'http://[::1]:' + port + '/files/near4.bin',
+                   'http://user:pw@public.test:' + port + '/files/far.bin', '/files/far.bin'];
+  put('lists/public.tvn', entries.map(e => e + '\r\n').join(''));
+  const url = pub + '/lists/public.tvn';
+  let from = await logLength();
+  let requestsBefore = site.hits.requests.length;
+  await session.openList(url);
+  let log = await waitForEnd(url, entries.length, from);
+  const refused = ['http://127.0.0.1:' + port + '/files/near1.bin', 'http://127.0.0.1:' + port + '/files/near2.bin',
+                   'http://localhost:' + port + '/files/near3.bin', 'http://[::1]:' + port + '/files/near4.bin'];
+  for (const address of refused)
+    assert.ok(log.includes(text('PRIVATE_REFUSED', [address, url])), address + ' not refused: ' + log.join(' | '));
+  assert.ok(log.includes(text('CREDENTIALS_REFUSED', [pub + '/files/far.bin'])), 'credentials: ' + log.join(' | '));
+  assert.ok(!log.join('\n').includes('user:pw'), 'the password reached the log');
+  assert.ok(log.includes(text('DOWNLOADING', [6, 6, 'download/FAR.BIN'])), 'the public entry fetched: ' + log.join(' | '));
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => /near/.test(r)), [], 'a private entry fetched');
+  assert.ok(!folderFiles().some(name => name.startsWith('NEAR')), 'a private entry stored');
+  // Allowed on the start page: the entries on this machine are fetched.
+  put('lists/public2.tvn', entries.slice(0, 3).map(e => e + '\r\n').join(''));
+  from = await logLength();
+  await session.openList(pub + '/lists/public2.tvn', { allowPrivate: true });
+  log = await waitForEnd(pub + '/lists/public2.tvn', 3, from);
+  for (const name of ['NEAR1.BIN', 'NEAR2.BIN', 'NEAR3.BIN'])
+    assert.ok(folderFiles().includes(name), name + ' not stored when allowed: ' + log.join(' | '));
+});
+
+test('a page reads no text of a running batch, in its DOM or an open shadow root', async () => {
+  put('files/secret-name.bin', crypto.randomBytes(2000));
+  put('spy.html', '<html><body><div id="host"></div><embed type="application/tvn" URL="/observe/"></embed>' +
+      '<embed type="application/tvn"></embed><script>' +
+      'window.seen = [];' +
+      'const root = document.getElementById("host").attachShadow({ mode: "open" });' +
+      'root.innerHTML = "<embed type=\\"application/tvn\\"></embed>";' +
+      'const all = () => { let t = document.documentElement.outerHTML + root.innerHTML;' +
+      '  for (const f of document.querySelectorAll("iframe")) { try { t += f.contentDocument.documentElement.outerHTML; } catch (e) {} }' +
+      '  window.seen.push(t); };' +
+      'new MutationObserver(all).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });' +
+      'new MutationObserver(all).observe(root, { subtree: true, childList: true, characterData: true });' +
+      '</script></body></html>');
+  const spy = await session.open(site.base + '/spy.html');
+  await session.embedFrame(spy, 0);
+  put('lists/secret.tvn', '/files/secret-name.bin?token=s3cr3t\r\n');
+  const from = await logLength();
+  await runList('/lists/secret.tvn', 1, from);
+  const seen = await spy.evaluate(() => window.seen.join('\n') + document.documentElement.outerHTML);
+  for (const secret of ['SECRET-NAME', 'secret-name', 's3cr3t', 'Downloading'])
+    assert.ok(!seen.includes(secret), 'the page read ' + secret);
+});
+
+test('eight embeds open no window by themselves; one click opens one', async () => {
+  for (const n of [1, 2, 3, 4, 5, 6, 7, 8]) put('many' + n + '/index.html', listing(['m' + n + '.bin']));
+  put('many.html', '<html><body>' + [1, 2, 3, 4, 5, 6, 7, 8].map(n =>
+    '<embed type="application/tvn" URL="/many' + n + '/"></embed>').join('') + '</body></html>');
+  const windows = async () => (await Promise.all((await session.browser.pages()).map(p =>
+    p.evaluate(() => location.href).catch(() => '')))).filter(h => /batch_window\.html\?listing=.*many/.test(h));
+  const page = await session.open(site.base + '/many.html');
+  await session.waitFor('eight frames', () => page.evaluate(() => document.querySelectorAll('iframe').length === 8));
+  await session.embedFrame(page, 0);
+  // The page's own script clicking the frames reaches nothing of theirs.
+  await page.evaluate(() => { for (const f of document.querySelectorAll('iframe')) f.click(); });
+  await session.open(site.base + '/observe.html');    /* a round trip: a message sent would be in by now */
+  assert.deepEqual(await windows(), [], 'windows opened without a click');
+  const window = await session.openWindowFrom(page, site.base + '/many1/', 0);
+  assert.ok(window, 'the clicked embed\'s window');
+  assert.equal((await windows()).length, 1, 'one click, one window');
+});
+
+test('a list above the size limit is refused before it is read whole; the next list runs', async () => {
+  const line = '/files/' + 'b'.repeat(90) + '.bin\r\n';
+  put('lists/huge.tvn', Buffer.from(line.repeat(Math.ceil(20 * 1024 * 1024 / line.length))));
+  const url = site.base + '/lists/huge.tvn';
+  const from = await logLength();
+  await session.openDownload(url);
+  const start = await session.startPage(url);
+  assert.equal(await start.evaluate(() => document.body.dataset.state), 'failed', 'the start page refuses it');
+  await session.waitForLog(site, [text('LIST_TOO_BIG', [url, 'list', 8 * 1024 * 1024])], from);
+  assert.equal((await session.storage(site)).run || null, null, 'no batch');
+  put('files/after-huge.bin', crypto.randomBytes(100));
+  put('lists/after-huge.tvn', '/files/after-huge.bin\r\n');
+  await runList('/lists/after-huge.tvn', 1, await logLength());
+  assert.ok(folderFiles().includes('AFTER-HUGE.BIN'), 'the next list ran');
+});
+
+/* Files in the download folder that are neither final nor expected: partial ones. */
+function partials() {
+  return allFiles(downloads).filter(f => /crdownload|\.part$|Unconfirmed/i.test(f));
+}
+
+test('Stop in the popup mid-file: the download cancelled, no partial file, no further request; Pause and Resume', async () => {
+  const settings = (await session.storage(site)).settings || {};
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 600 }) });
+  put('files/after-stop.bin', crypto.randomBytes(100));
+  put('lists/stop.tvn', '/stall/held-stop.bin\r\n/files/after-stop.bin\r\n');
+  const popup = await session.extensionPage(site, 'popup.html');
+  let from = await logLength();
+  const requestsBefore = site.hits.requests.length;
+  await session.openList(site.base + '/lists/stop.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-STOP.BIN'])], from);
+  await session.waitFor('the popup showing the batch', () =>
+    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'running'));
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-pause').click());
+  await session.waitForLog(site, [text('PAUSED', [1, 2])], from);
+  await session.waitFor('the popup showing the pause', () =>
+    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'paused'));
+  assert.equal((await session.storage(site)).run.paused, true, 'the batch is paused');
+  await popup.evaluate(() => document.getElementById('batch-resume').click());
+  await session.waitForLog(site, [text('RESUMED', [1, 2])], from);
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  const log = await session.waitForLog(site, [text('STOPPED', [2])], from);
+  assert.equal((await session.storage(site)).run || null, null, 'the batch ended');
+  await session.waitFor('no partial file left', () => partials().length === 0 &&
+    !folderFiles().some(name => name.startsWith('HELD-STOP')));
+  await session.open(site.base + '/observe.html');    /* a round trip: a later request would be in */
+  assert.ok(!site.hits.requests.slice(requestsBefore).includes('/files/after-stop.bin'), 'fetched after Stop');
+  assert.ok(!log.slice(from).some(line => line.startsWith(endOfBatch(2))), 'told as ended normally');
+  await popup.close();
+});
+
+test('closing the Batch Download Window that started the queue stops it; the entries not fetched stay queued', async () => {
+  const queued = [site.base + '/stall/held-q1.bin', site.base + '/files/after-q2.bin'];
+  put('files/after-q2.bin', crypto.randomBytes(100));
+  let queue = Buffer.alloc(0);
+  for (const name of queued) queue = Buffer.from(core.appendToQueue(queue, name).queue);
+  await session.setStorage(site, { queue: queue.toString('latin1') });
+  put('closer.html', '<html><body><embed type="application/tvn" URL="/observe/"></embed></body></html>');
+  const window = await session.openWindowFrom(await session.open(site.base + '/closer.html'), site.base + '/observe/');
+  const from = await logLength();
+  await tickAndPress(window, [], 'BATCH DOWNLOAD');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-Q1.BIN'])], from);
+  await window.close();
+  await session.waitForLog(site, [text('BATCH_STOPPED', []), text('STOPPED', [2])], from);
+  const state = await session.storage(site);
+  assert.equal(state.run || null, null, 'the batch ended');
+  assert.deepEqual(core.readList(Buffer.from(state.queue, 'latin1')).entries.map(e => e.text), queued,
+                   'the entries not fetched stay in the queue');
+  await session.waitFor('no partial file left', () => partials().length === 0);
+  await session.setStorage(site, { queue: '' });
+});
+
 test('the queue survives a browser restart (same profile)', async () => {
   const files = { 'r1.bin': crypto.randomBytes(3000), 'r2.bin': crypto.randomBytes(3001) };
   await queueFromListing('kept', files, [0, 1]);
@@ -415,8 +593,7 @@ test('the queue survives a browser restart (same profile)', async () => {
   await session.close();
   await session.start();
   assert.equal((await session.storage(site)).queue, queue, 'the queue after the restart');
-  await session.open(site.base + '/kept.html');
-  const window = await session.batchWindow(site.base + '/kept/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/kept.html'), site.base + '/kept/');
   const again = await logLength();
   await tickAndPress(window, [], 'BATCH DOWNLOAD');
   const log = await waitForEnd('the queue after the restart', 2, again);
