@@ -47,6 +47,16 @@ function fromPage(sender, name) {
          sender.url.split(/[?#]/)[0] === pageUrl(name);
 }
 
+/* text as an http(s) address in the form the browser sends it, or null. */
+function webAddressOf(text) {
+  try {
+    const url = new URL(text);
+    return url.protocol === 'http:' || url.protocol === 'https:' ? url.href : null;
+  } catch (error) {
+    return null;
+  }
+}
+
 /* The listing a Batch Download Window shows (its "?listing="), from the message's sender. */
 function windowListing(sender) {
   return new URL(sender.url).searchParams.get('listing') || '';
@@ -64,8 +74,17 @@ async function addToQueue(names, listing) {
   const core = await getCore();
   let queue = await getQueue();
   let added = 0;
-  for (const name of names) {
+  for (let name of names) {
     if (typeof name !== 'string') continue;
+    if (/[^\x00-\xFF]/.test(name)) {
+      /* A character the queue's bytes cannot hold (a listing's "&#8364;"): the address as
+       * the browser would send it (UTF-8, percent-encoded), or told and skipped. */
+      name = webAddressOf(name);
+      if (name === null || /[^\x00-\x7F]/.test(name)) {
+        await report('NOT_ENCODABLE', []);
+        continue;
+      }
+    }
     const address = entryAddress(name, null);
     if (address !== null && hasCredentials(address)) {
       await report('CREDENTIALS_REFUSED', [withoutCredentials(address)]);
@@ -101,15 +120,24 @@ async function downloadQueue() {
 }
 
 /* A folder name for the options page: each of its parts, split at "/", must be a name the
- * core would store a file under (not empty, no "..", no device name, nothing unsafe).
- * Returns the folder with "/" between its parts, or null. */
+ * core would store a file under (not empty, no "..", no device name, nothing unsafe), must
+ * not start with a dot (a hidden folder), end in a dot or a blank (Windows drops them, so
+ * every name under it would be refused) or be longer than a file system allows (255).
+ * Returns { folder } with "/" between its parts, or { why } (why it is refused). */
+var FOLDER_PART_CHARS = 255;
+
 async function checkedFolder(text) {
   const core = await getCore();
   const parts = String(text).split(/[/\\]/);
   for (const part of parts) {
-    if (core.localName(part, '').verdict !== 'ok' || part.trim() !== part) return null;
+    if (part === '') return { why: 'an empty part' };
+    if (part.length > FOLDER_PART_CHARS) return { why: 'a part longer than ' + FOLDER_PART_CHARS + ' characters' };
+    if (part.startsWith('.')) return { why: 'a part that starts with a dot: "' + part + '"' };
+    if (/[. ]$/.test(part)) return { why: 'a part that ends in a dot or a blank: "' + part + '"' };
+    if (part.trim() !== part) return { why: 'a part that starts with a blank: "' + part + '"' };
+    if (core.localName(part, '').verdict !== 'ok') return { why: 'a name no file can have: "' + part + '"' };
   }
-  return parts.join('/');
+  return { folder: parts.join('/') };
 }
 
 ext.runtime.onMessage.addListener((message, sender, answer) => {
@@ -128,8 +156,8 @@ ext.runtime.onMessage.addListener((message, sender, answer) => {
         await serial(() => report('LIST_TOO_BIG', [message.list, 'list', LIST_BYTES_LIMIT]));
         return false;
       }
-      await serial(() => startBatch(binaryToBytes(message.bytes), message.list, message.list,
-                                    false, message.allowPrivate === true));
+      await serial(() => guarded(() => startBatch(binaryToBytes(message.bytes), message.list, message.list,
+                                                  false, message.allowPrivate === true)));
       return true;
     }
     case 'cancel-list':
@@ -150,19 +178,24 @@ ext.runtime.onMessage.addListener((message, sender, answer) => {
       return true;
     case 'download':
       if (!fromPage(sender, 'batch_window.html')) return false;
-      await serial(async () => {
+      await serial(() => guarded(async () => {
         const running = await getRun();
         await downloadQueue();
         const run = await getRun();
         /* The window that started the batch: closing it stops the batch. */
         if (run && run !== running && sender.tab) { run.windowTab = sender.tab.id; await setRun(run); }
-      });
+      }));
       return true;
     case 'stop':
     case 'pause':
     case 'resume':
       if (!fromPage(sender, 'popup.html') && !fromPage(sender, 'batch_window.html')) return false;
-      await serial(() => message.type === 'stop' ? stopBatch('STOPPED') : pauseBatch(message.type === 'pause'));
+      await serial(() => guarded(() => message.type === 'stop' ? stopBatch('STOPPED')
+                                                               : pauseBatch(message.type === 'pause')));
+      return true;
+    case 'clear-log':
+      if (!fromPage(sender, 'popup.html')) return false;
+      await serial(clearLog);
       return true;
     case 'clear-queue':
       if (!fromPage(sender, 'popup.html')) return false;
@@ -170,10 +203,10 @@ ext.runtime.onMessage.addListener((message, sender, answer) => {
       return true;
     case 'set-folder': {
       if (!fromPage(sender, 'options.html')) return false;
-      const folder = await checkedFolder(message.folder);
-      if (folder === null) return false;
-      await setSettings({ folder });
-      return folder;
+      const checked = await checkedFolder(message.folder);
+      if (checked.folder === undefined) return { refused: checked.why };
+      await setSettings({ folder: checked.folder });
+      return checked.folder;
     }
     default:
       return false;
@@ -183,10 +216,17 @@ ext.runtime.onMessage.addListener((message, sender, answer) => {
   return true;
 });
 
+/* The log written by another hand (an older version's layout, a restored profile): read
+ * afresh at the next line. */
+ext.storage.onChanged.addListener(changes => {
+  if (changes.logMeta && logLoaded &&
+      JSON.stringify(changes.logMeta.newValue) !== JSON.stringify(logLoaded.meta)) logLoaded = null;
+});
+
 /* Closing the Batch Download Window that started a batch stops it. */
 ext.tabs.onRemoved.addListener(tabId => serial(async () => {
   const run = await getRun();
-  if (run && run.windowTab === tabId) await stopBatch('BATCH_STOPPED');
+  if (run && run.windowTab === tabId) await guarded(() => stopBatch('BATCH_STOPPED'));
 }));
 
 /* A background woken after an idle stop goes on with its batch at once. One started afresh
@@ -195,8 +235,9 @@ ext.tabs.onRemoved.addListener(tabId => serial(async () => {
 async function wakeUp() {
   const run = await getRun();
   const session = ext.storage.session;
-  const { alive } = session ? await session.get('alive') : { alive: true };
-  if (!alive) await session.set({ alive: true });
+  const { alive } = session ? await session.get('alive') : { alive: 'no session storage' };
+  sessionMark = alive || String(Date.now()) + '-' + Math.random().toString(36).slice(2);
+  if (!alive) await session.set({ alive: sessionMark });
   if (!run) return;
   if (!alive && !run.paused) {
     run.paused = true;
@@ -210,10 +251,10 @@ async function wakeUp() {
   startTicking();
   await checkCurrent();
 }
-serial(wakeUp);
+serial(() => guarded(wakeUp));
 
 /* The browser started (not the extension enabled): a batch held by wakeUp goes on. */
 ext.runtime.onStartup.addListener(() => serial(async () => {
   const run = await getRun();
-  if (run && run.held) await pauseBatch(false);
+  if (run && run.held) await guarded(() => pauseBatch(false));
 }));

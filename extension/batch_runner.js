@@ -20,6 +20,7 @@
 var TICK_MS = 1000;            /* how often a running download is looked at besides events */
 
 var ticking = null;
+var sessionMark = null;        /* this run of the extension (storage.session "alive", wakeUp) */
 
 /* The address a list entry asks for: its bytes above 0x7E and below 0x21 percent-encoded,
  * resolved against the list's own address (base; null for the queue, whose entries are
@@ -66,7 +67,7 @@ async function startBatch(bytes, listUrl, label, fromQueue, allowPrivate) {
     return;
   }
   const core = await getCore();
-  const list = core.readList(bytes);
+  const list = core.readList(bytes, { entryLimit: ENTRY_TEXT_LIMIT });
   if (list.refusal && list.refusal.reason === 'web-page') {
     await report('QUEUE_IS_PAGE', [label]);
     return;
@@ -93,7 +94,7 @@ async function startBatch(bytes, listUrl, label, fromQueue, allowPrivate) {
  * is on this machine or a private network itself (basePrivate) and whether the user allowed
  * such addresses (allowPrivate). Used by the batch and by the start page's count. */
 function entryRefusal(core, run, entry, address, ln) {
-  if (entry.kind === 'too-long') return ['ENTRY_TOO_LONG', [core.entryTextLimit, entry.text]];
+  if (entry.kind === 'too-long') return ['ENTRY_TOO_LONG', [ENTRY_TEXT_LIMIT, entry.text]];
   if (entry.kind === 'nul') return ['ENTRY_NUL', [entry.text]];
   if (entry.kind === 'empty') return ['EMPTY_ENTRY', []];
   if (ln.verdict === 'too-long') return ['NAME_TOO_LONG', [entry.text]];
@@ -106,11 +107,36 @@ function entryRefusal(core, run, entry, address, ln) {
   return null;
 }
 
+/* A name the core gave as bytes (one character each; it keeps "%XX" escapes as they
+ * stand, as the plug-in stores them), with its UTF-8 read as the characters the server
+ * meant: raw UTF-8 bytes, and escapes of bytes from 0x80 up that form UTF-8
+ * ("caf%C3%A9.txt" -> "CAFé.TXT"; the plug-in upper-cases ASCII letters only). Escapes of
+ * ASCII ("%2F", "%2E") stay as they stand, so no separator or dot is made here; a run that
+ * is no UTF-8, or gives a control or format character (such as a right-to-left mark that
+ * would disguise the name's extension), stays as it was. */
+function realName(binary) {
+  const decode = bytes => {
+    try {
+      const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+      return /[\p{C}]/u.test(text) ? null : text;
+    } catch (error) {
+      return null;
+    }
+  };
+  const raw = /[\x80-\xFF]/.test(binary) ? decode(binaryToBytes(binary)) : binary;
+  const name = raw === null ? binary : raw;
+  return name.replace(/(?:%[89A-Fa-f][0-9A-Fa-f])+/g, run => {
+    const bytes = Uint8Array.from(run.slice(1).split('%'), hex => parseInt(hex, 16));
+    const text = decode(bytes);
+    return text === null ? run : text;
+  });
+}
+
 /* The local name and address of entry in run: { ln, address }. */
 function entryTarget(core, run, entry) {
-  return entry.kind === 'url'
-    ? { ln: core.localName(entry.text, run.folder + '/'), address: entryAddress(entry.text, run.base) }
-    : { ln: { verdict: 'empty', name: '' }, address: null };
+  if (entry.kind !== 'url') return { ln: { verdict: 'empty', name: '' }, address: null };
+  const ln = core.localName(entry.text, run.folder + '/');
+  return { ln: { verdict: ln.verdict, name: realName(ln.name) }, address: entryAddress(entry.text, run.base) };
 }
 
 /* Tells why entry (of kind and local name ln) is skipped and returns true, or returns false
@@ -151,7 +177,7 @@ async function fetchNext(run) {
       continue;
     }
     run.current = { downloadId, ordinal, entry: entry.text, url: address, name: ln.name,
-                    lastBytes: -1, lastChange: Date.now() };
+                    lastBytes: -1, lastChange: Date.now(), session: sessionMark };
     await setRun(run);
     await report('DOWNLOADING', [ordinal, run.total, ln.name]);
     startTicking();
@@ -185,12 +211,18 @@ function endsWithName(filename, name) {
 }
 
 /* Whether filename is name made unique by the browser because a file held name already:
- * a number in brackets before the extension, "A (1).ZIP" (Chromium) or "A(1).ZIP"
- * (Firefox). Any other name is one the browser chose because it would not store name. */
+ * a number in brackets before an extension, or at the end: "A (1).ZIP" (Chromium),
+ * "A(1).ZIP" (Firefox), "A (1).TAR.GZ" (a double extension kept whole). Any other name is
+ * one the browser chose because it would not store name. */
 function isUniquified(filename, name) {
-  const dot = name.lastIndexOf('.') > name.lastIndexOf('/') ? name.lastIndexOf('.') : name.length;
-  const pattern = '[/\\\\]' + name.slice(0, dot).split('/').map(regexQuote).join('[/\\\\]') +
-                  ' ?\\(\\d+\\)' + regexQuote(name.slice(dot)) + '$';
+  const slash = name.lastIndexOf('/');
+  const folder = name.slice(0, slash + 1).split('/').filter(Boolean);
+  const last = name.slice(slash + 1);
+  const spots = [last.length];
+  for (let i = 1; i < last.length; i++) if (last[i] === '.') spots.push(i);
+  const forms = spots.map(i => regexQuote(last.slice(0, i)) + ' ?\\(\\d+\\)' + regexQuote(last.slice(i)));
+  const pattern = '[/\\\\]' + folder.map(part => regexQuote(part) + '[/\\\\]').join('') +
+                  '(?:' + forms.join('|') + ')$';
   return new RegExp(pattern).test(filename || '');
 }
 
@@ -206,6 +238,19 @@ async function checkCurrent() {
   const current = run.current;
   const [item] = await ext.downloads.search({ id: current.downloadId });
   let failure = null;
+  const before = current.session !== sessionMark;    /* begun before the browser restarted */
+  if ((!item && before) ||
+      (item && item.state === 'interrupted' && !item.paused && /SHUTDOWN|CRASH/.test(item.error || ''))) {
+    /* The browser ended (or the extension was started again) while this file was on its
+     * way: its download is gone or was cut by the shutdown. Fetched again, not told as a
+     * failure of the user's or the network's. */
+    if (item) await discardDownload(item.id, false);
+    run.next = current.ordinal - 1;
+    run.current = null;
+    await setRun(run);
+    await fetchNext(run);
+    return;
+  }
   if (!item) {
     failure = 'FAILED_OTHER';
   } else if (item.state === 'complete') {
@@ -217,14 +262,17 @@ async function checkCurrent() {
       if (isUniquified(item.filename, current.name)) await report('EXISTS', [current.name]);
       else await report('UNSAFE_NAME', [current.entry]);
     }
+  } else if (item.paused || (item.state !== 'interrupted' && (run.paused ||
+             (item.danger && item.danger !== 'safe' && item.danger !== 'accepted')))) {
+    /* Paused (by Pause, or in the browser's own list: Firefox calls a paused download
+     * interrupted) or held at the browser's question about a dangerous file: waiting for
+     * the user, never a stall nor a failure. The time it was last seen waiting is kept. */
+    current.lastChange = Date.now();
+    await setRun(run);
+    return;
   } else if (item.state === 'interrupted') {
     failure = failureMessage(item.error);
     await discardDownload(item.id, false);
-  } else if (run.paused || item.paused || (item.danger && item.danger !== 'safe' && item.danger !== 'accepted')) {
-    /* Paused (by Pause, or in the browser's own list) or held at the browser's question
-     * about a dangerous file: waiting for the user, never a stall. */
-    current.lastChange = Date.now();
-    return;
   } else if (item.bytesReceived !== current.lastBytes) {
     current.lastBytes = item.bytesReceived;
     current.lastChange = Date.now();
@@ -243,7 +291,7 @@ async function checkCurrent() {
 }
 
 function startTicking() {
-  if (ticking === null) ticking = setInterval(() => serial(checkCurrent), TICK_MS);
+  if (ticking === null) ticking = setInterval(() => serial(() => guarded(checkCurrent)), TICK_MS);
 }
 
 function stopTicking() {
@@ -257,7 +305,7 @@ function onDownloadChanged(delta) {
   if (!delta.state && !delta.error && !delta.exists) return;
   serial(async () => {
     const run = await getRun();
-    if (run && run.current && run.current.downloadId === delta.id) await checkCurrent();
+    if (run && run.current && run.current.downloadId === delta.id) await guarded(checkCurrent);
   });
 }
 
@@ -316,4 +364,33 @@ async function pauseBatch(paused) {
     } catch (error) { /* ended meanwhile: checkCurrent looks at it */ }
   }
   if (!paused) { startTicking(); await checkCurrent(); }
+}
+
+/* Runs a step of the batch (fn returns a promise); when it fails (a storage write the
+ * browser refused: the extension's storage is full), the batch ends cleanly instead of
+ * staying stored half done: its download cancelled, its record and entries removed (which
+ * frees room), and the end told on the status line the popup shows, in the log if it still
+ * takes a line. The next list can always start. */
+async function guarded(fn) {
+  try {
+    return await fn();
+  } catch (error) {
+    const run = runLoaded || null;
+    stopTicking();
+    if (run && run.current) await discardDownload(run.current.downloadId, false);
+    const left = run ? run.total - run.next + (run.current ? 1 : 0) : 0;
+    runLoaded = null;
+    try { await ext.storage.local.remove(['run', 'runEntries']); } catch (ignored) { /* told below */ }
+    try { await forgetStored(); } catch (ignored) { /* the next batch forgets them */ }
+    try { await showProgress(0, 0); } catch (ignored) { /* no badge */ }
+    const why = String(error && error.message || error);
+    try {
+      await report('STORAGE_FAILED', [why, left]);
+    } catch (ignored) {
+      logLoaded = null;
+      try { await ext.storage.local.set({ status: composeOwn('STORAGE_FAILED', [why, left]).status }); }
+      catch (alsoIgnored) { /* nothing more can be stored */ }
+    }
+    return undefined;
+  }
 }

@@ -14,7 +14,7 @@ var EXTENSION_TEXTS = {
   PAUSED: 'Batch download paused at file #%1 of %2.  Resume goes on.',
   RESUMED: 'Batch download resumed at file #%1 of %2.',
   STORAGE_FAILED: 'Batch download ended: the extension could not store its state (%1).  %2 entries not fetched.',
-  LOG_CLEARED: 'The activity log was cleared.',
+  NOT_ENCODABLE: 'Not queued: a ticked address holds characters that cannot be written as an address.',
   HELD: 'Batch download held at file #%1 of %2: the extension was started again.  Resume goes on, Stop ends it.',
 };
 
@@ -28,9 +28,19 @@ function composeOwn(name, args) {
  * fault of ours). */
 async function report(name, args) {
   const core = await getCore();
-  const text = name in EXTENSION_TEXTS ? composeOwn(name, args || []) : core.message(name, args || []);
-  await appendLog([core.logStamp(new Date()) + ' ' + text.log], { status: text.status });
+  const text = name in EXTENSION_TEXTS ? composeOwn(name, args || []) : composed(core, name, args || []);
+  await appendLog([core.logStamp(new Date(), { fullYear: true }) + ' ' + text.log], { status: text.status });
   return text;
+}
+
+/* The core's message: its texts are bytes, so values with characters above U+00FF (a
+ * file's real name) go in as UTF-8 and the text comes back read as UTF-8. */
+function composed(core, name, args) {
+  if (!args.some(arg => typeof arg === 'string' && /[^\x00-\xFF]/.test(arg))) return core.message(name, args);
+  const utf8 = text => bytesToBinary(new TextEncoder().encode(text));
+  const fromUtf8 = text => new TextDecoder('utf-8').decode(binaryToBytes(text));
+  const text = core.message(name, args.map(arg => typeof arg === 'string' ? utf8(arg) : arg));
+  return { status: fromUtf8(text.status), log: fromUtf8(text.log) };
 }
 
 /* The badge: the share of the batch's entries handled, or nothing when no batch runs. */

@@ -31,7 +31,7 @@ function describe(core, list, allowPrivate) {
 
 async function show() {
   const core = await getCore();
-  const list = core.readList(listBytes);
+  const list = core.readList(listBytes, { entryLimit: ENTRY_TEXT_LIMIT });
   const allowPrivate = document.getElementById('allow-private').checked;
   const summary = document.getElementById('summary');
   if (list.refusal) {

@@ -14,7 +14,9 @@ const EXTENSION_DIR = process.env.VELMORIN_EXTENSION_DIR ||
 const EXTENSION_ID = 'batch-download@velmorin.example';
 const FIREFOX_UUID = '5e1f2a3b-0c4d-4e5f-8a9b-00000000ba7c';
 const BINARIES = { chromium: '/usr/bin/chromium', firefox: '/usr/bin/firefox-esr' };
-const WAIT_LIMIT_MS = 90000;   /* a condition not met by then fails its test, named */
+/* A condition not met by then fails its test, named (VELMORIN_WAIT_MS: shorter, to see
+ * quickly which tests an older extension fails). */
+const WAIT_LIMIT_MS = Number(process.env.VELMORIN_WAIT_MS) || 90000;
 
 function pause(ms) { return new Promise(resolve => setTimeout(resolve, ms)); }
 
@@ -182,7 +184,13 @@ class Session {
   async observer(site) {
     if (this.observerPage && !this.observerPage.isClosed()) return this.observerPage;
     const page = await this.open(site.base + '/observe.html');
-    this.observerPage = await this.openWindowFrom(page, site.base + '/observe/');
+    // An extension of before the embeds' frames opened the window by itself: the tests
+    // then still reach its storage (to see which of them it fails).
+    const wanted = 'batch_window.html?listing=' + encodeURIComponent(site.base + '/observe/');
+    const way = await this.waitFor('the observer\'s frame or window', async () =>
+      (await page.$('iframe')) ? 'frame' : (await findPage(this.browser, href => href.endsWith(wanted))) ? 'window' : null);
+    this.observerPage = way === 'frame' ? await this.openWindowFrom(page, site.base + '/observe/')
+                                        : await this.batchWindow(site.base + '/observe/');
     return this.observerPage;
   }
 

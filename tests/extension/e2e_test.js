@@ -10,7 +10,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Session, EXTENSION_DIR } = require('./browser_session');
+const { Session, EXTENSION_DIR, REPO } = require('./browser_session');
 const { startSite } = require('./site_server');
 
 const kind = process.argv[2];
@@ -44,7 +44,7 @@ function listing(names) {
 /* The extension's own texts (reports.js), composed as it composes them. */
 const OWN_TEXTS = (() => {
   const sandbox = {};
-  require('vm').runInNewContext(fs.readFileSync(path.join(EXTENSION_DIR, 'reports.js'), 'utf8') +
+  require('vm').runInNewContext(fs.readFileSync(path.join(REPO, 'extension', 'reports.js'), 'utf8') +
                                 '\nthis.EXTENSION_TEXTS = EXTENSION_TEXTS;', sandbox);
   return sandbox.EXTENSION_TEXTS;
 })();
@@ -180,8 +180,8 @@ test('lists the core refuses or cuts: told, nothing of a refused list fetched', 
       told: url => [text('QUEUE_TOO_NEW', [url, 0.7])] },
     { name: 'marked.tvn', text: '/files/ok1.bin\r\n\x1a/files/never.bin\r\nmore\r\n', entries: 1,
       told: url => [text('LIST_ENDS_AT_MARK', [url, 2]), text('SELECTED', [1])] },
-    { name: 'long.tvn', text: '/files/' + 'x'.repeat(200) + '.bin\r\n', entries: 1,
-      told: () => [text('ENTRY_TOO_LONG', [199, '/files/' + 'x'.repeat(200) + '.bin'])] },
+    { name: 'long.tvn', text: '/files/' + 'x'.repeat(2042) + '.bin\r\n', entries: 1,
+      told: () => [text('ENTRY_TOO_LONG', [2048, '/files/' + 'x'.repeat(2041)])] },
   ];
   for (const row of rows) {
     put('lists/' + row.name, Buffer.from(row.text, 'latin1'));
@@ -352,7 +352,10 @@ test('the folder chosen in the options: names refused, a saved one used', async 
   const options = await session.extensionPage(site, 'options.html');
   const rows = [
     { typed: '../up', saved: null }, { typed: 'a/../b', saved: null }, { typed: 'con', saved: null },
-    { typed: '', saved: null }, { typed: 'a//b', saved: null }, { typed: 'mine\\sub', saved: 'mine/sub' },
+    { typed: '', saved: null }, { typed: 'a//b', saved: null },
+    { typed: 'x.', saved: null, why: 'dot' }, { typed: '.cache', saved: null, why: 'dot' },
+    { typed: 'sub/x ', saved: null, why: 'blank' }, { typed: 'y'.repeat(256), saved: null, why: '255' },
+    { typed: 'mine\\sub', saved: 'mine/sub' },
   ];
   for (const row of rows) {
     await options.evaluate(typed => {
@@ -360,8 +363,9 @@ test('the folder chosen in the options: names refused, a saved one used', async 
       document.getElementById('folder').value = typed;
       document.getElementById('save').click();
     }, row.typed);
-    await session.waitFor('the answer to ' + row.typed, () =>
+    const said = await session.waitFor('the answer to ' + row.typed, () =>
       options.evaluate(() => document.getElementById('answer').textContent));
+    if (row.why) assert.ok(said.startsWith('Not saved') && said.includes(row.why), 'typed ' + row.typed + ': ' + said);
     const folderNow = ((await session.storage(site)).settings || {}).folder || 'download';
     assert.equal(folderNow, row.saved === null ? (settings.folder || 'download') : row.saved, 'typed ' + JSON.stringify(row.typed));
   }
@@ -407,7 +411,7 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
   await popup.evaluate(() => document.getElementById('save-log').click());
   const bytes = await session.waitFor('the saved log', () => {
     if (!fs.existsSync(saved)) return null;
-    const text = fs.readFileSync(saved, 'latin1');
+    const text = fs.readFileSync(saved, 'utf8');
     return text.endsWith('\r\n') ? text : null;
   });
   assert.equal(bytes.split('\r\n').slice(0, stored.length).join('\n'), stored.join('\n'),
@@ -546,14 +550,6 @@ test('Stop in the popup mid-file: the download cancelled, no partial file, no fu
   await session.waitFor('the popup showing the batch', () =>
     popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'running'));
   from = await logLength();
-  await popup.evaluate(() => document.getElementById('batch-pause').click());
-  await session.waitForLog(site, [text('PAUSED', [1, 2])], from);
-  await session.waitFor('the popup showing the pause', () =>
-    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'paused'));
-  assert.equal((await session.storage(site)).run.paused, true, 'the batch is paused');
-  await popup.evaluate(() => document.getElementById('batch-resume').click());
-  await session.waitForLog(site, [text('RESUMED', [1, 2])], from);
-  from = await logLength();
   await popup.evaluate(() => document.getElementById('batch-stop').click());
   const log = await session.waitForLog(site, [text('STOPPED', [2])], from);
   assert.equal((await session.storage(site)).run || null, null, 'the batch ended');
@@ -562,7 +558,54 @@ test('Stop in the popup mid-file: the download cancelled, no partial file, no fu
   await session.open(site.base + '/observe.html');    /* a round trip: a later request would be in */
   assert.ok(!site.hits.requests.slice(requestsBefore).includes('/files/after-stop.bin'), 'fetched after Stop');
   assert.ok(!log.slice(from).some(line => line.startsWith(endOfBatch(2))), 'told as ended normally');
+
+  // Pause holds the batch (its download paused, nothing further fetched); Resume goes on.
+  put('lists/pause.tvn', '/stall/held-pause2.bin\r\n/files/after-stop.bin\r\n');
+  from = await logLength();
+  await session.openList(site.base + '/lists/pause.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-PAUSE2.BIN'])], from);
+  await popup.evaluate(() => document.getElementById('batch-pause').click());
+  await session.waitForLog(site, [text('PAUSED', [1, 2])], from);
+  await session.waitFor('the popup showing the pause', () =>
+    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'paused'));
+  const observer = await session.observer(site);
+  const id = (await session.storage(site)).run.current.downloadId;
+  await session.waitFor('the download paused in the browser', async () =>
+    (await observer.evaluate(id => ext.downloads.search({ id }), id))[0].paused);
+  await popup.evaluate(() => document.getElementById('batch-resume').click());
+  await session.waitForLog(site, [text('RESUMED', [1, 2])], from);
+  assert.equal((await session.storage(site)).run.paused, false, 'the batch goes on');
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitFor('the batch stopped', async () => !(await session.storage(site)).run);
   await popup.close();
+});
+
+test('a download paused in the browser\'s own list waits: not cancelled, not told as failed', async () => {
+  const settings = (await session.storage(site)).settings || {};
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 2 }) });
+  put('lists/userpause.tvn', '/stall/held-pause.bin\r\n');
+  let from = await logLength();
+  await session.openList(site.base + '/lists/userpause.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 1, 'download/HELD-PAUSE.BIN'])], from);
+  const observer = await session.observer(site);
+  const id = (await session.storage(site)).run.current.downloadId;
+  // The browser's own pause, as its download list's button makes it.
+  const pausedAt = await observer.evaluate(async id => { await ext.downloads.pause(id); return Date.now(); }, id);
+  await session.waitFor('the batch looking at the paused download after its stall time', async () => {
+    const run = (await session.storage(site)).run;
+    return run && run.current && run.current.lastChange > pausedAt + 2000 + 1000;
+  });
+  const [item] = await observer.evaluate(id => ext.downloads.search({ id }), id);
+  assert.ok(item && item.paused, 'the download is still there, paused: ' + JSON.stringify(item));
+  assert.deepEqual(Session.logOf(await session.storage(site)).slice(from),
+                   [text('SELECTED', [1]), text('DOWNLOADING', [1, 1, 'download/HELD-PAUSE.BIN'])], 'nothing told');
+  from = await logLength();
+  const popup = await session.extensionPage(site, 'popup.html');
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitForLog(site, [text('STOPPED', [1])], from);
+  await popup.close();
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 600 }) });
 });
 
 test('closing the Batch Download Window that started the queue stops it; the entries not fetched stay queued', async () => {
@@ -584,6 +627,154 @@ test('closing the Batch Download Window that started the queue stops it; the ent
                    'the entries not fetched stay in the queue');
   await session.waitFor('no partial file left', () => partials().length === 0);
   await session.setStorage(site, { queue: '' });
+});
+
+test('an existing A.TAR.GZ: the copy the browser made is removed and told as existing', async () => {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'A.TAR.GZ'), 'mine');
+  put('files/a.tar.gz', crypto.randomBytes(700));
+  put('lists/targz.tvn', '/files/a.tar.gz\r\n');
+  const log = await runList('/lists/targz.tvn', 1, await logLength());
+  assert.ok(log.includes(text('EXISTS', ['download/A.TAR.GZ'])), log.join(' | '));
+  assert.equal(fs.readFileSync(path.join(folder, 'A.TAR.GZ'), 'latin1'), 'mine', 'A.TAR.GZ unchanged');
+  await session.waitFor('no copy of A.TAR.GZ', () => !folderFiles().some(name => /^A.*\(\d+\)/.test(name)));
+});
+
+test('ticked addresses with characters above U+00FF: sent as the browser sends them, or told; the others added', async () => {
+  // The Batch Download Window's own message, as its ADD TO BATCH sends it (the observer is
+  // such a window, of a listing on this machine).
+  await session.setStorage(site, { queue: '' });
+  const observer = await session.observer(site);
+  const from = await logLength();
+  await observer.evaluate(names => ext.runtime.sendMessage({ type: 'add', names }),
+                          ['\u20ac no address', site.base + '/euro/ok.bin', site.base + '/euro/caf\u20ac.bin']);
+  const log = await session.waitForLog(site, [text('ADDED', [2])], from);
+  assert.deepEqual(log.slice(from), [text('NOT_ENCODABLE', []), text('ADDED', [2])]);
+  assert.deepEqual(core.readList(Buffer.from((await session.storage(site)).queue, 'latin1')).entries.map(e => e.text),
+                   [site.base + '/euro/ok.bin', site.base + '/euro/caf%E2%82%AC.bin']);
+  await session.setStorage(site, { queue: '' });
+});
+
+test('the log is capped by bytes, oldest lines first; Clear empties it', async () => {
+  // A log of long lines, as many lists of long entries leave it.
+  const long = 'x'.repeat(3000);
+  const lines = Array.from({ length: 1000 }, (unused, n) => '12/13/2026 1:00:00 old ' + n + ' ' + long);
+  const pages = {};
+  for (let n = 0; n < 10; n++) pages['log:' + n] = lines.slice(n * 100, n * 100 + 100);
+  await session.setStorage(site, Object.assign({ logMeta: { first: 0, last: 9 } }, pages));
+  put('lists/cap.tvn', '/missing/cap.bin\r\n');
+  await session.openList(site.base + '/lists/cap.tvn');
+  await session.waitFor('the end of /lists/cap.tvn', async () => {
+    const now = await session.storage(site);
+    return !now.run && Session.logOf(now).some(line => line.startsWith(endOfBatch(1)));
+  });
+  const state = await session.storage(site);
+  const kept = Session.stampedLogOf(state);
+  const bytes = kept.reduce((sum, line) => sum + line.length + 2, 0);
+  assert.ok(bytes <= 1024 * 1024 + 100 * 3100, 'the log holds ' + bytes + ' bytes');
+  assert.ok(!kept.some(line => line.includes('old 0 ')), 'the oldest line kept');
+  assert.ok(kept.some(line => line.includes('old 999 ')), 'the newest old line not kept');
+  const popup = await session.extensionPage(site, 'popup.html');
+  await popup.evaluate(() => document.getElementById('clear-log').click());
+  await session.waitFor('the log cleared', async () => Session.logOf(await session.storage(site)).length === 0);
+  await session.waitFor('the popup\'s log cleared', () => popup.evaluate(() => document.getElementById('log').textContent === ''));
+  await popup.close();
+});
+
+test('a storage write that fails ends the batch cleanly, told; the next list runs', async t => {
+  const observer = await session.observer(site);
+  const quota = await observer.evaluate(() => ext.storage.local.QUOTA_BYTES || 0);
+  if (kind !== 'chromium' || !quota) {
+    t.skip('only Chromium limits storage.local (10 MB): Firefox has no quota to fill');
+    return;
+  }
+  const entries = Array.from({ length: 120 }, (unused, n) => 'file:///x/' + String(n).padStart(4, '0') + 'y'.repeat(90));
+  const list = entries.map(e => e + '\r\n').join('');
+  put('lists/full.tvn', list);
+  const entriesBytes = 'runEntries'.length + JSON.stringify(core.readList(Buffer.from(list)).entries).length;
+  const used = await observer.evaluate(() => ext.storage.local.getBytesInUse(null));
+  // Room for the batch's record and entries and a few log lines, not for its whole log.
+  await session.setStorage(site, { filler: 'f'.repeat(quota - used - entriesBytes - 6000) });
+  await session.openList(site.base + '/lists/full.tvn');
+  const ended = await session.waitFor('the batch ended by the full storage', async () => {
+    const state = await session.storage(site);
+    return !state.run && /could not store/.test(state.status || '') ? state : null;
+  });
+  assert.equal(ended.runEntries, undefined, 'the entries removed');
+  await observer.evaluate(() => ext.storage.local.remove('filler'));
+  put('files/after-full.bin', crypto.randomBytes(100));
+  put('lists/after-full.tvn', '/files/after-full.bin\r\n');
+  await runList('/lists/after-full.tvn', 1, await logLength());
+  assert.ok(folderFiles().includes('AFTER-FULL.BIN'), 'the next list ran');
+});
+
+test('today\'s names: a long signed address taken, UTF-8 names stored with their characters, stamps with the whole year', async () => {
+  const signed = '/files/signed.bin?X-Signature=' + 'A1b2C3d4'.repeat(180);     /* 1470 characters */
+  const bytes = { signed: put('files/signed.bin', crypto.randomBytes(800)), cafe: put('any-utf8/caf\u00e9.txt', Buffer.from('cafe')),
+                  euro: put('any-utf8/\u20ac.txt', Buffer.from('euro')) };
+  put('lists/today.tvn', Buffer.concat([Buffer.from(signed + '\r\n/any-utf8/caf%C3%A9.txt\r\n', 'latin1'),
+                                        Buffer.from('/any-utf8/\u20ac.txt\r\n', 'utf8')]));
+  const from = await logLength();
+  const log = await runList('/lists/today.tvn', 3, from);
+  assert.ok(log.includes(text('DOWNLOADING', [1, 3, 'download/SIGNED.BIN'])), log.join(' | '));
+  assert.ok(log.includes(text('DOWNLOADING', [2, 3, 'download/CAF\u00e9.TXT'])), log.join(' | '));
+  assert.ok(log.some(line => line.includes('download/\u20ac.TXT')), log.join(' | '));
+  assert.ok(fs.readFileSync(path.join(folder, 'SIGNED.BIN')).equals(bytes.signed), 'the signed address\'s file');
+  assert.equal(fs.readFileSync(path.join(folder, 'CAF\u00e9.TXT'), 'latin1'), 'cafe', 'CAF\u00e9.TXT');
+  assert.equal(fs.readFileSync(path.join(folder, '\u20ac.TXT'), 'latin1'), 'euro', '\u20ac.TXT');
+  const stamped = Session.stampedLogOf(await session.storage(site)).slice(from);
+  const year = new Date().getFullYear();
+  assert.ok(stamped.every(line => new RegExp('^\\d+/\\d\\d/' + year + ' \\d+:\\d\\d:\\d\\d ').test(line)),
+            'stamps with the whole year: ' + stamped[0]);
+});
+
+test('an extension started again (disabled and enabled, reloaded) holds its batch and shows Resume', async () => {
+  put('files/after-reload.bin', crypto.randomBytes(100));
+  put('lists/reload.tvn', '/stall/held-reload.bin\r\n/files/after-reload.bin\r\n');
+  let from = await logLength();
+  await session.openList(site.base + '/lists/reload.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-RELOAD.BIN'])], from);
+  const requestsBefore = site.hits.requests.length;
+  const observer = await session.observer(site);
+  await observer.evaluate(() => { setTimeout(() => ext.runtime.reload(), 0); }).catch(() => null);
+  await session.waitFor('the observer closed by the reload', () => observer.isClosed() ||
+    observer.evaluate(() => false).catch(() => true));
+  session.observerPage = null;
+  await session.waitForLog(site, [text('HELD', [1, 2])], from);
+  const popup = await session.extensionPage(site, 'popup.html');
+  await session.waitFor('the popup showing the held batch with Resume', () => popup.evaluate(() =>
+    document.getElementById('batch-controls').dataset.state === 'paused' && !document.getElementById('batch-resume').disabled));
+  assert.ok(!site.hits.requests.slice(requestsBefore).includes('/files/after-reload.bin'), 'went on by itself');
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitFor('the batch stopped', async () => !(await session.storage(site)).run);
+  await popup.close();
+});
+
+test('a browser restart mid-file: the batch goes on, the file fetched again, nothing told as a user abort', async () => {
+  put('files/restart-a.bin', crypto.randomBytes(300));
+  put('files/restart-c.bin', crypto.randomBytes(301));
+  put('lists/restart.tvn', '/files/restart-a.bin\r\n/once/held-restart.bin\r\n/files/restart-c.bin\r\n');
+  const from = await logLength();
+  await session.openList(site.base + '/lists/restart.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [2, 3, 'download/HELD-RESTART.BIN'])], from);
+  await session.close();
+  await session.start();
+  if (kind === 'firefox') {
+    // Firefox installs the test's unsigned extension afresh at each start (a temporary
+    // add-on): to the extension that is an install, not a browser start, so it holds the
+    // batch as after enabling; Resume goes on.
+    await session.waitForLog(site, [text('HELD', [2, 3])], from);
+    const popup = await session.extensionPage(site, 'popup.html');
+    await session.waitFor('Resume enabled', () => popup.evaluate(() => !document.getElementById('batch-resume').disabled));
+    await popup.evaluate(() => document.getElementById('batch-resume').click());
+  }
+  const log = await waitForEnd('/lists/restart.tvn', 3, from);
+  assert.ok(!log.some(line => line === text('FAILED_USER', [site.base + '/once/held-restart.bin'])), 'told as a user abort: ' + log.join(' | '));
+  assert.ok(!log.some(line => /Unable to download/.test(line)), 'told as failed: ' + log.join(' | '));
+  assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART.BIN')).length, 100000, 'the file fetched again, whole');
+  assert.ok(folderFiles().includes('RESTART-C.BIN'), 'the entry after it');
+  assert.equal(partials().length, 0, 'no partial file');
 });
 
 test('the queue survives a browser restart (same profile)', async () => {
