@@ -47,6 +47,18 @@ function fromPage(sender, name) {
          sender.url.split(/[?#]/)[0] === pageUrl(name);
 }
 
+/* Whether a message comes from the frame page status_frame.html, at its own address or
+ * (Chromium) the dynamic one pages see; a content script's sender is a web page. */
+function fromFrame(sender) {
+  if (sender.id !== ext.runtime.id || typeof sender.url !== 'string') return false;
+  try {
+    const url = new URL(sender.url);
+    return /^(chrome|moz)-extension:$/.test(url.protocol) && url.pathname === '/status_frame.html';
+  } catch (error) {
+    return false;
+  }
+}
+
 /* text as an http(s) address in the form the browser sends it, or null. */
 function webAddressOf(text) {
   try {
@@ -144,8 +156,7 @@ ext.runtime.onMessage.addListener((message, sender, answer) => {
   const work = (async () => {
     switch (message && message.type) {
     case 'open-window':          /* a click in a frame of an embed (status_frame.js) */
-      if (sender.id !== ext.runtime.id || typeof sender.url !== 'string' ||
-          new URL(sender.url).pathname !== '/status_frame.html' || typeof message.listing !== 'string' ||
+      if (!fromFrame(sender) || typeof message.listing !== 'string' ||
           entryAddress(message.listing, null) === null) return false;
       await ext.tabs.create({ url: pageUrl('batch_window.html') + '?listing=' + encodeURIComponent(message.listing) });
       return true;

@@ -177,7 +177,8 @@ async function fetchNext(run) {
       continue;
     }
     run.current = { downloadId, ordinal, entry: entry.text, url: address, name: ln.name,
-                    lastBytes: -1, lastChange: Date.now(), session: sessionMark };
+                    lastBytes: -1, lastChange: Date.now(), session: sessionMark,
+                    again: run.again === ordinal };
     await setRun(run);
     await report('DOWNLOADING', [ordinal, run.total, ln.name]);
     startTicking();
@@ -204,6 +205,14 @@ async function discardDownload(id, completed) {
   try { if (completed) await ext.downloads.removeFile(id); else await ext.downloads.cancel(id); }
   catch (error) { /* gone already */ }
   try { await ext.downloads.erase({ id }); } catch (error) { /* gone already */ }
+}
+
+/* Removes what a download of name cut by a browser restart left under another id (Firefox
+ * numbers its downloads afresh and keeps a placeholder under the final name until one
+ * completes): every such download not completed is cancelled and erased. */
+async function discardLeftOver(name) {
+  const found = await ext.downloads.search({ filenameRegex: storedNamePattern(name) });
+  for (const item of found) if (item.state !== 'complete') await discardDownload(item.id, false);
 }
 
 function endsWithName(filename, name) {
@@ -245,8 +254,10 @@ async function checkCurrent() {
      * way: its download is gone or was cut by the shutdown. Fetched again, not told as a
      * failure of the user's or the network's. */
     if (item) await discardDownload(item.id, false);
+    else await discardLeftOver(current.name);
     run.next = current.ordinal - 1;
     run.current = null;
+    run.again = current.ordinal;
     await setRun(run);
     await fetchNext(run);
     return;
@@ -257,6 +268,14 @@ async function checkCurrent() {
     if (endsWithName(item.filename, current.name)) {
       await noteStored(current.name, current.entry);
       run.bytes += Math.max(item.bytesReceived || 0, item.fileSize || 0);
+    } else if (current.again && isUniquified(item.filename, current.name)) {
+      /* Fetched again after a restart, and the name is held by what the cut download left
+       * there (Firefox keeps an empty placeholder the extension cannot remove): the whole
+       * file is kept under the browser's name, and the user told. */
+      const stored = item.filename.split(/[/\\]/).pop();
+      await noteStored(current.name, current.entry);
+      run.bytes += Math.max(item.bytesReceived || 0, item.fileSize || 0);
+      await report('KEPT_BESIDE', [stored, current.name]);
     } else {
       await discardDownload(item.id, true);
       if (isUniquified(item.filename, current.name)) await report('EXISTS', [current.name]);
@@ -337,12 +356,12 @@ async function stopBatch(why) {
     }
     await setQueue(queue);
   }
-  if (why === 'BATCH_STOPPED') await report('BATCH_STOPPED', []);
-  await report('STOPPED', [left.length]);
   stopTicking();
   await showProgress(0, 0);
   await setRun(null);
   await forgetStored();
+  if (why === 'BATCH_STOPPED') await report('BATCH_STOPPED', []);
+  await report('STOPPED', [left.length]);
 }
 
 /* Pause (paused true) or Resume (false) the running batch: its download is paused or

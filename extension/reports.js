@@ -15,6 +15,7 @@ var EXTENSION_TEXTS = {
   RESUMED: 'Batch download resumed at file #%1 of %2.',
   STORAGE_FAILED: 'Batch download ended: the extension could not store its state (%1).  %2 entries not fetched.',
   NOT_ENCODABLE: 'Not queued: a ticked address holds characters that cannot be written as an address.',
+  KEPT_BESIDE: 'Stored as %1: the browser ended while fetching %2 and left an unfinished file under that name (remove it by hand).',
   HELD: 'Batch download held at file #%1 of %2: the extension was started again.  Resume goes on, Stop ends it.',
 };
 

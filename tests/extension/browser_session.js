@@ -81,6 +81,15 @@ class Session {
     return this;
   }
 
+  /* Ends the browser as a crash or a power cut would: no chance to close anything. */
+  async kill() {
+    const child = this.browser.process();
+    const gone = new Promise(resolve => child.once('exit', resolve));
+    child.kill('SIGKILL');
+    await gone;
+    this.browser = null;
+  }
+
   async close() {
     if (this.browser) await this.browser.close();
     this.browser = null;
@@ -146,11 +155,14 @@ class Session {
   }
 
   /* The start page the extension opened for the list at url, once it read the list (or
-   * failed to). */
+   * failed to); null when a batch began without one (an extension of before the start
+   * page: the tests then go on to show what it did). */
   async startPage(url) {
     const wanted = 'start.html?list=' + encodeURIComponent(url);
-    const page = await this.waitFor('the start page of ' + url,
-      () => findPage(this.browser, href => href.endsWith(wanted) && !this.decided.has(href)));
+    const page = await this.waitFor('the start page of ' + url, async () =>
+      (await findPage(this.browser, href => href.endsWith(wanted) && !this.decided.has(href))) ||
+      (this.site && (await this.storage(this.site)).run ? 'no page' : null));
+    if (page === 'no page') return null;
     await this.waitFor('the start page of ' + url + ' ready', () =>
       page.evaluate(() => document.body.dataset.state || '').catch(() => ''));
     return page;
@@ -161,6 +173,7 @@ class Session {
   async openList(url, { allowPrivate = false, cancel = false } = {}) {
     await this.openDownload(url);
     const page = await this.startPage(url);
+    if (page === null) return null;
     this.decided.add(await page.evaluate(() => location.href));
     await page.evaluate((allow, no) => {
       if (allow) document.getElementById('allow-private').click();
@@ -183,6 +196,7 @@ class Session {
    * observer listing, opened through its page /observe.html. */
   async observer(site) {
     if (this.observerPage && !this.observerPage.isClosed()) return this.observerPage;
+    this.site = site;
     const page = await this.open(site.base + '/observe.html');
     // An extension of before the embeds' frames opened the window by itself: the tests
     // then still reach its storage (to see which of them it fails).

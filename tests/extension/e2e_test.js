@@ -428,6 +428,7 @@ test('a list a script opens: nothing fetched or stored until Start; Cancel store
   const requestsBefore = site.hits.requests.length;
   await session.openDownload(url);
   const start = await session.startPage(url);
+  assert.ok(start, 'a batch began with no start page');
   const shown = await start.evaluate(() => ({ list: document.getElementById('list').textContent,
     entries: document.getElementById('summary').dataset.entries, start: !document.getElementById('start').disabled }));
   assert.deepEqual(shown, { list: url, entries: '1', start: true }, 'the start page says what the list is');
@@ -523,6 +524,7 @@ test('a list above the size limit is refused before it is read whole; the next l
   const from = await logLength();
   await session.openDownload(url);
   const start = await session.startPage(url);
+  assert.ok(start, 'a batch began with no start page');
   assert.equal(await start.evaluate(() => document.body.dataset.state), 'failed', 'the start page refuses it');
   await session.waitForLog(site, [text('LIST_TOO_BIG', [url, 'list', 8 * 1024 * 1024])], from);
   assert.equal((await session.storage(site)).run || null, null, 'no batch');
@@ -728,7 +730,7 @@ test('today\'s names: a long signed address taken, UTF-8 names stored with their
             'stamps with the whole year: ' + stamped[0]);
 });
 
-test('an extension started again (disabled and enabled, reloaded) holds its batch and shows Resume', async () => {
+test('an extension started again (enabled again, reloaded) holds its batch and shows Resume', async () => {
   put('files/after-reload.bin', crypto.randomBytes(100));
   put('lists/reload.tvn', '/stall/held-reload.bin\r\n/files/after-reload.bin\r\n');
   let from = await logLength();
@@ -736,10 +738,22 @@ test('an extension started again (disabled and enabled, reloaded) holds its batc
   await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-RELOAD.BIN'])], from);
   const requestsBefore = site.hits.requests.length;
   const observer = await session.observer(site);
-  await observer.evaluate(() => { setTimeout(() => ext.runtime.reload(), 0); }).catch(() => null);
-  await session.waitFor('the observer closed by the reload', () => observer.isClosed() ||
-    observer.evaluate(() => false).catch(() => true));
-  session.observerPage = null;
+  if (kind === 'firefox') {
+    await observer.evaluate(() => { setTimeout(() => ext.runtime.reload(), 0); }).catch(() => null);
+    await session.waitFor('the observer closed by the reload', () => observer.isClosed() ||
+      observer.evaluate(() => false).catch(() => true));
+    session.observerPage = null;
+  } else {
+    // Chromium's reload of an extension the driver loaded does not come back headless: what
+    // an extension enabled again meets is made instead: its session storage empty (the
+    // browser clears it on disable) and its background stopped, then woken by a message.
+    await observer.evaluate(() => ext.storage.session.clear());
+    const cdp = await session.browser.target().createCDPSession();
+    const { targetInfos } = await cdp.send('Target.getTargets');
+    const worker = targetInfos.find(t => t.type === 'service_worker' && t.url.endsWith('/background.js'));
+    await cdp.send('Target.closeTarget', { targetId: worker.targetId });
+    await observer.evaluate(() => ext.runtime.sendMessage({ type: 'wake up' }));
+  }
   await session.waitForLog(site, [text('HELD', [1, 2])], from);
   const popup = await session.extensionPage(site, 'popup.html');
   await session.waitFor('the popup showing the held batch with Resume', () => popup.evaluate(() =>
@@ -758,23 +772,33 @@ test('a browser restart mid-file: the batch goes on, the file fetched again, not
   const from = await logLength();
   await session.openList(site.base + '/lists/restart.tvn');
   await session.waitForLog(site, [text('DOWNLOADING', [2, 3, 'download/HELD-RESTART.BIN'])], from);
-  await session.close();
+  // Chromium told the driver's closing as the user's cancel: it is ended as by a crash
+  // instead (Chromium then tells the download cut, CRASH); Firefox is closed.
+  if (kind === 'chromium') await session.kill(); else await session.close();
   await session.start();
-  if (kind === 'firefox') {
-    // Firefox installs the test's unsigned extension afresh at each start (a temporary
-    // add-on): to the extension that is an install, not a browser start, so it holds the
-    // batch as after enabling; Resume goes on.
-    await session.waitForLog(site, [text('HELD', [2, 3])], from);
-    const popup = await session.extensionPage(site, 'popup.html');
-    await session.waitFor('Resume enabled', () => popup.evaluate(() => !document.getElementById('batch-resume').disabled));
-    await popup.evaluate(() => document.getElementById('batch-resume').click());
-  }
+  // Both drivers load the extension afresh into the started browser: to the extension that
+  // is not a browser start (no runtime.onStartup), so it holds the batch as after enabling;
+  // Resume goes on. (A browser starting with the extension installed sends onStartup and
+  // the batch goes on by itself: not tried here.)
+  await session.waitForLog(site, [text('HELD', [2, 3])], from);
+  const popup = await session.extensionPage(site, 'popup.html');
+  await session.waitFor('Resume enabled', () => popup.evaluate(() => !document.getElementById('batch-resume').disabled));
+  await popup.evaluate(() => document.getElementById('batch-resume').click());
   const log = await waitForEnd('/lists/restart.tvn', 3, from);
   assert.ok(!log.some(line => line === text('FAILED_USER', [site.base + '/once/held-restart.bin'])), 'told as a user abort: ' + log.join(' | '));
   assert.ok(!log.some(line => /Unable to download/.test(line)), 'told as failed: ' + log.join(' | '));
-  assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART.BIN')).length, 100000, 'the file fetched again, whole');
+  const said = log.join(' | ') + ' || ' + allFiles(downloads).join(', ');
+  if (kind === 'firefox') {
+    // Firefox keeps an empty placeholder under the name (and its .part) of a download it
+    // ended, and forgets the download: the extension cannot remove them. The whole file is
+    // kept beside them, told.
+    assert.ok(log.includes(text('KEPT_BESIDE', ['HELD-RESTART(1).BIN', 'download/HELD-RESTART.BIN'])), said);
+    assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART(1).BIN')).length, 100000, said);
+  } else {
+    assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART.BIN')).length, 100000, 'the file fetched again, whole: ' + said);
+    assert.equal(partials().length, 0, 'no partial file: ' + said);
+  }
   assert.ok(folderFiles().includes('RESTART-C.BIN'), 'the entry after it');
-  assert.equal(partials().length, 0, 'no partial file');
 });
 
 test('the queue survives a browser restart (same profile)', async () => {
