@@ -89,11 +89,26 @@ static int AppendEntry(void *context, const char *entry, const QueueLine *read)
 CORE_EXPORT unsigned char *vc_read_list(const unsigned char *bytes, uint32_t length,
                                         uint32_t *blockLength)
 {
+    return vc_read_list_within(bytes, length, LINE_BUFFER_BYTES - 1, blockLength);
+}
+
+/* vc_read_list with the shell's own limit: an entry longer than entryLimit characters
+ * (1 to ENTRY_LIMIT_MOST) is too long. The plug-in's is LINE_BUFFER_BYTES - 1 (199); the
+ * extension takes longer ones (today's signed addresses). Null for a limit out of range or
+ * no memory. */
+CORE_EXPORT unsigned char *vc_read_list_within(const unsigned char *bytes, uint32_t length,
+                                               uint32_t entryLimit, uint32_t *blockLength)
+{
+    if (entryLimit < 1 || entryLimit > ENTRY_LIMIT_MOST)
+        return NULL;
+    char *line = (char *)malloc(entryLimit + 1);
+    if (line == NULL)
+        return NULL;
     MemoryCursor cursor = MemoryCursorOver(bytes, length, 0);
     ByteSource source = MemoryByteSource(&cursor);
     Block entries = {};
-    char line[LINE_BUFFER_BYTES];
-    ListScan scan = ScanList(&source, line, sizeof line, AppendEntry, &entries);
+    ListScan scan = ScanList(&source, line, entryLimit + 1, AppendEntry, &entries);
+    free(line);
     uint32_t afterMark = scan.atEnd ? (uint32_t)CountSourceLinesAfterMark(&source) : 0;
     Block block = {};
     AppendU32(&block, (uint32_t)scan.stops);
@@ -285,10 +300,20 @@ CORE_EXPORT uint32_t vc_entry_text_limit(void)
 CORE_EXPORT uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int hour, int minute,
                                   int second, char *stamp, uint32_t stampBytes)
 {
+    return vc_log_stamp_as(month, day, yearsSince1900, hour, minute, second, 0, stamp, stampBytes);
+}
+
+/* vc_log_stamp in the shell's form: fullYear 0 writes the year less 1900, as the plug-in's
+ * "\status.txt" and its readers have it ("12/13/126"); 1 writes the whole year, as a user
+ * of today reads it ("12/13/2026": the extension's log). */
+CORE_EXPORT uint32_t vc_log_stamp_as(int month, int day, int yearsSince1900, int hour,
+                                     int minute, int second, int fullYear, char *stamp,
+                                     uint32_t stampBytes)
+{
     struct tm when = {};
     when.tm_mon = month;
     when.tm_mday = day;
-    when.tm_year = yearsSince1900;
+    when.tm_year = fullYear ? yearsSince1900 + 1900 : yearsSince1900;
     when.tm_hour = hour;
     when.tm_min = minute;
     when.tm_sec = second;

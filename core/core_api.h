@@ -12,7 +12,11 @@
 extern "C" {
 #endif
 
+#define ENTRY_LIMIT_MOST 65536   /* the longest entry limit vc_read_list_within takes */
+
 unsigned char *vc_read_list(const unsigned char *bytes, uint32_t length, uint32_t *blockLength);
+unsigned char *vc_read_list_within(const unsigned char *bytes, uint32_t length,
+                                   uint32_t entryLimit, uint32_t *blockLength);
 int vc_local_name(const char *entry, uint32_t entryLength, const char *folder, char *output,
                   uint32_t outputBytes);
 int vc_is_listed(const unsigned char *queue, uint32_t length, const char *entry,
@@ -28,6 +32,8 @@ unsigned char *vc_message(const char *name, const MessageArgument *args, uint32_
                           uint32_t *blockLength);
 uint32_t vc_log_stamp(int month, int day, int yearsSince1900, int hour, int minute, int second,
                       char *stamp, uint32_t stampBytes);
+uint32_t vc_log_stamp_as(int month, int day, int yearsSince1900, int hour, int minute,
+                         int second, int fullYear, char *stamp, uint32_t stampBytes);
 uint32_t vc_log_stamp_bytes(void);
 uint32_t vc_local_path_bytes(void);
 uint32_t vc_entry_text_limit(void);

@@ -106,13 +106,9 @@ function showStatus(text) {
 }
 
 async function build() {
-  let bytes = null;
-  try {
-    const answer = await fetch(listingUrl, { credentials: 'include', cache: 'no-store' });
-    if (answer.ok) bytes = new Uint8Array(await answer.arrayBuffer());
-  } catch (error) { /* told below */ }
-  if (bytes === null) {
-    await ext.runtime.sendMessage({ type: 'listing-failed', listing: listingUrl });
+  const { bytes, failure } = await fetchWithin(listingUrl);
+  if (!bytes) {
+    await ext.runtime.sendMessage({ type: 'list-failed', url: listingUrl, what: 'listing', failure });
     document.body.dataset.state = 'failed';
     return;
   }

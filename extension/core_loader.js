@@ -2,6 +2,8 @@
  * velmorin_core.js) loaded once per background or page, on first use. */
 'use strict';
 var coreLoading = null;
+var ENTRY_TEXT_LIMIT = 2048;   /* the longest list entry the extension takes, in characters
+                                  (today's signed addresses; the plug-in keeps its 199) */
 
 /* Returns a promise of the loaded core; a failed load is forgotten, so the next call tries
  * again. */

@@ -1,27 +1,24 @@
-/* embed.js - content script: every <embed type="application/tvn"> of a page becomes the
- * plug-in's status line, and one with a URL asks the background to open the Batch Download
- * Window of the listing at that address. It reads nothing else of the page and the page
- * cannot reach it (it runs in its own world). */
+/* embed.js - content script: every <embed type="application/tvn"> of a page becomes a frame
+ * of the extension's own page status_frame.html, which shows the plug-in's status line and,
+ * for an embed with a URL, a button that opens the Batch Download Window of that listing.
+ * No text of the extension enters the page: the frame's document is the extension's and
+ * the page cannot read into it. The only thing the page gives the frame is the listing's
+ * address, which the page chose itself. */
 'use strict';
 (function () {
   const api = globalThis.browser !== undefined ? globalThis.browser : globalThis.chrome;
   const embeds = Array.from(document.querySelectorAll('embed')).filter(embed =>
     (embed.getAttribute('type') || '').trim().toLowerCase() === 'application/tvn');
-  if (embeds.length === 0) return;
-  const lines = [];
   for (const embed of embeds) {
-    const line = document.createElement('div');
-    line.className = 'velmorin-status-line';
-    line.style.cssText = 'width:700px;max-width:100%;height:26px;box-sizing:border-box;' +
-      'border:1px solid #000;background:rgb(216,208,200);color:#000;font:13px sans-serif;' +
-      'padding:2px;white-space:pre;overflow:hidden';
-    embed.replaceWith(line);
-    lines.push(line);
+    const frame = document.createElement('iframe');
     const listing = embed.getAttribute('url');
-    if (listing !== null && listing.trim() !== '')
-      api.runtime.sendMessage({ type: 'open-window', listing: new URL(listing.trim(), document.baseURI).href });
+    let query = '';
+    if (listing !== null && listing.trim() !== '') {
+      try { query = '?listing=' + encodeURIComponent(new URL(listing.trim(), document.baseURI).href); }
+      catch (error) { /* no address: the status line alone */ }
+    }
+    frame.src = api.runtime.getURL('status_frame.html') + query;
+    frame.style.cssText = 'width:700px;max-width:100%;height:' + (query ? 58 : 28) + 'px;border:0;display:block';
+    embed.replaceWith(frame);
   }
-  const show = text => { for (const line of lines) line.textContent = text || ''; };
-  api.storage.local.get('status').then(got => show(got.status));
-  api.storage.onChanged.addListener(changes => { if (changes.status) show(changes.status.newValue); });
 })();

@@ -4,7 +4,7 @@
 'use strict';
 /* The page's two answers; <folder> stands for the name saved, or the one typed. */
 var MSG_FOLDER_SAVED = 'Saved: files go to "<folder>" under the browser\'s download folder.';
-var MSG_FOLDER_REFUSED = 'Not saved: "<folder>" cannot be a folder name (empty parts, "..", device names and such are refused).';
+var MSG_FOLDER_REFUSED = 'Not saved: "<folder>" cannot be a folder name: it has <why>.';
 var field = document.getElementById('folder');
 var answer = document.getElementById('answer');
 
@@ -18,7 +18,8 @@ getSettings().then(settings => { field.value = settings.folder; });
 document.getElementById('save').addEventListener('click', async () => {
   const folder = await ext.runtime.sendMessage({ type: 'set-folder', folder: field.value });
   const saved = typeof folder === 'string';
+  const why = folder && typeof folder.refused === 'string' ? folder.refused : 'a part no file can have';
   answer.textContent = saved ? folderAnswer(MSG_FOLDER_SAVED, folder)
-                             : folderAnswer(MSG_FOLDER_REFUSED, field.value);
+                             : folderAnswer(MSG_FOLDER_REFUSED.replace('<why>', () => why), field.value);
   if (saved) field.value = folder;
 });

@@ -1,12 +1,13 @@
 /* popup.js - the toolbar button's popup: the status line, the Batch Download Queue (its
  * entries as the core reads them; it can be cleared) and the activity log, which can be
- * saved as a text file of CR LF lines, as "\status.txt" holds them. */
+ * saved as a text file of CR LF lines, as "\status.txt" holds them (in UTF-8: its file
+ * names are the real ones), or cleared. */
 'use strict';
 
 async function showQueue() {
   const queue = await getQueue();
   const core = await getCore();
-  const entries = queue === '' ? [] : core.readList(binaryToBytes(queue)).entries;
+  const entries = queue === '' ? [] : core.readList(binaryToBytes(queue), { entryLimit: ENTRY_TEXT_LIMIT }).entries;
   document.getElementById('queue-count').textContent = String(entries.length);
   document.getElementById('queue').textContent = entries.map(entry => entry.text).join('\n');
 }
@@ -24,8 +25,8 @@ async function showStatus() {
 
 async function saveLog() {
   const lines = await readLog();
-  const blob = new Blob([binaryToBytes(lines.map(line => line + '\r\n').join(''))],
-                        { type: 'text/plain' });
+  const blob = new Blob([new TextEncoder().encode(lines.map(line => line + '\r\n').join(''))],
+                        { type: 'text/plain;charset=utf-8' });
   const link = document.createElement('a');
   link.href = URL.createObjectURL(blob);
   link.download = 'status.txt';
@@ -38,6 +39,9 @@ document.getElementById('clear-queue').addEventListener('click', async () => {
   await ext.runtime.sendMessage({ type: 'clear-queue' });
 });
 document.getElementById('save-log').addEventListener('click', saveLog);
+document.getElementById('clear-log').addEventListener('click', async () => {
+  await ext.runtime.sendMessage({ type: 'clear-log' });
+});
 ext.storage.onChanged.addListener(changes => {
   if (changes.status) showStatus();
   if (changes.queue) showQueue();

@@ -7,12 +7,14 @@
  *   runEntries                            its entries,
  *   stored:NAME  entry text               the files it stored, one key each (a batch of
  *                                         a thousand files rewrites none of them)
- *   logMeta   { first, last }             the activity log, in pages "log:N" of LOG_PAGE_LINES
+ *   logMeta   { first, last, bytes }      the activity log, in pages "log:N" of LOG_PAGE_LINES
+ *                                         lines; bytes: each kept page's size, oldest first
  * and serial(), which runs the background's changes one after another. */
 'use strict';
 var SETTINGS_DEFAULTS = { folder: 'download', stallSeconds: 60 };
 var LOG_PAGE_LINES = 100;      /* lines per stored page of the activity log */
-var LOG_PAGES_KEPT = 200;      /* the oldest page goes when a page past these is begun */
+var LOG_BYTES_KEPT = 1024 * 1024;   /* the oldest pages go while the log holds more */
+var LOG_LINE_CHARS = 4096;     /* a longer line is cut (its end replaced by "...") */
 
 var serialTail = Promise.resolve();
 
@@ -86,33 +88,62 @@ async function forgetStored() {
  * (only the background writes the log). */
 var logLoaded = null;
 
+function pageBytes(page) { return page.reduce((sum, line) => sum + line.length + 2, 0); }
+
 /* Appends lines (texts with their stamps) to the activity log; with more, the same write
- * sets those keys too (the status line goes with its log line). */
+ * sets those keys too (the status line goes with its log line). The oldest pages are
+ * dropped while the log holds more than LOG_BYTES_KEPT (the page being filled stays). */
 async function appendLog(lines, more) {
   if (logLoaded === null) {
     const { logMeta } = await ext.storage.local.get('logMeta');
     const meta = logMeta || { first: 0, last: 0 };
     const key = 'log:' + meta.last;
-    logLoaded = { meta, page: (await ext.storage.local.get(key))[key] || [] };
+    const page = (await ext.storage.local.get(key))[key] || [];
+    if (!Array.isArray(meta.bytes) || meta.bytes.length !== meta.last - meta.first + 1) {
+      const keys = [];
+      for (let n = meta.first; n <= meta.last; n++) keys.push('log:' + n);
+      const pages = await ext.storage.local.get(keys);
+      meta.bytes = keys.map(k => pageBytes(pages[k] || []));
+    }
+    logLoaded = { meta, page };
   }
-  const meta = Object.assign({}, logLoaded.meta);
+  const meta = Object.assign({}, logLoaded.meta, { bytes: logLoaded.meta.bytes.slice() });
   let page = logLoaded.page.slice();
   const writes = Object.assign({}, more || {});
-  for (const line of lines) {
+  for (let line of lines) {
+    if (line.length > LOG_LINE_CHARS) line = line.slice(0, LOG_LINE_CHARS - 3) + '...';
     if (page.length >= LOG_PAGE_LINES) {
       writes['log:' + meta.last] = page;
       meta.last++;
+      meta.bytes.push(0);
       page = [];
     }
     page.push(line);
+    meta.bytes[meta.bytes.length - 1] = pageBytes(page);
   }
   writes['log:' + meta.last] = page;
   const dropped = [];
-  while (meta.last - meta.first >= LOG_PAGES_KEPT) dropped.push('log:' + meta.first++);
+  let total = meta.bytes.reduce((sum, n) => sum + n, 0);
+  while (meta.first < meta.last && total > LOG_BYTES_KEPT) {
+    total -= meta.bytes.shift();
+    dropped.push('log:' + meta.first++);
+  }
+  for (const key of dropped) delete writes[key];
   writes.logMeta = meta;
   await ext.storage.local.set(writes);
   logLoaded = { meta, page };
   if (dropped.length) await ext.storage.local.remove(dropped);
+}
+
+/* Empties the activity log (the popup's Clear). */
+async function clearLog() {
+  const { logMeta } = await ext.storage.local.get('logMeta');
+  const keys = [];
+  if (logMeta) for (let n = logMeta.first; n <= logMeta.last; n++) keys.push('log:' + n);
+  const meta = { first: logMeta ? logMeta.last + 1 : 0, last: logMeta ? logMeta.last + 1 : 0, bytes: [0] };
+  await ext.storage.local.set({ logMeta: meta, ['log:' + meta.last]: [] });
+  logLoaded = { meta, page: [] };
+  if (keys.length) await ext.storage.local.remove(keys);
 }
 
 /* Returns every kept line of the activity log, oldest first. */

@@ -13,8 +13,8 @@ mkdir -p "$out/new"   # written there first, so a failed build leaves no half mo
 
 mapfile -t sources < <(cd "$REPO_ROOT" && LC_ALL=C ls core/*.cpp)
 sources+=(platform/portable/ascii_case.cpp platform/portable/device_names.cpp)
-exports=(_malloc _free _vc_read_list _vc_local_name _vc_is_listed _vc_append_to_queue _vc_batch_page
-  _vc_message_count _vc_message_name _vc_message_kinds _vc_message _vc_log_stamp _vc_log_stamp_bytes _vc_local_path_bytes
+exports=(_malloc _free _vc_read_list _vc_read_list_within _vc_local_name _vc_is_listed _vc_append_to_queue _vc_batch_page
+  _vc_message_count _vc_message_name _vc_message_kinds _vc_message _vc_log_stamp _vc_log_stamp_as _vc_log_stamp_bytes _vc_local_path_bytes
   _vc_entry_text_limit)
 list="$(IFS=,; echo "${exports[*]}")"
 

@@ -43,6 +43,11 @@ async function main() {
     console.log('== list mode: ' + site.base + '/lists/sample.tvn');
     let from = (await log()).length;
     await session.openDownload(site.base + '/lists/sample.tvn');
+    const start = await session.startPage(site.base + '/lists/sample.tvn');
+    await start.setViewport({ width: 800, height: 420 });
+    await start.screenshot({ path: path.join(out, 'start_page.png') });
+    session.decided.add(await start.evaluate(() => location.href));
+    await start.evaluate(() => document.getElementById('start').click());
     await waitForEnd(from);
     for (const line of (await log()).slice(from)) console.log('  log: ' + line);
     show('download folder after the list');
@@ -50,7 +55,7 @@ async function main() {
     console.log('\n== page mode: ' + site.base + '/files/ (boxes 1, 3 and 4 ticked, ADD TO BATCH, BATCH DOWNLOAD)');
     from = (await log()).length;
     const page = await session.open(site.base + '/files/');
-    const window = await session.batchWindow(site.base + '/files/');
+    const window = await session.openWindowFrom(page, site.base + '/files/');
     await window.setViewport({ width: 800, height: 420 });
     await window.evaluate(() => {
       const boxes = document.querySelectorAll('input[type=checkbox]');
@@ -70,7 +75,7 @@ async function main() {
     await popup.goto(popupUrl);
     await session.waitFor('the popup filled', () => popup.evaluate(() => document.getElementById('log').textContent.length > 0));
     await popup.screenshot({ path: path.join(out, 'popup.png') });
-    console.log('\npictures: ' + ['batch_window.png', 'listing_page.png', 'popup.png'].map(n => path.join(out, n)).join(', '));
+    console.log('\npictures: ' + ['start_page.png', 'batch_window.png', 'listing_page.png', 'popup.png'].map(n => path.join(out, n)).join(', '));
   } finally {
     await session.close();
     await site.close();

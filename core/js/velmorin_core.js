@@ -120,11 +120,16 @@
     for (let i = 0, n = x.vc_message_count(); i < n; i++)
       names.push(cString(x.vc_message_name(i)));
 
-    function readList(list) {
+    /* options.entryLimit: the longest entry taken, in characters (the plug-in's
+     * entryTextLimit unless given; at most 65536). */
+    function readList(list, options) {
       const bytes = toBytes(list, 'the list');
+      const limit = options && options.entryLimit !== undefined ? options.entryLimit : entryTextLimit;
+      if (!Number.isInteger(limit) || limit < 1 || limit > 65536)
+        throw new RangeError('velmorin_core: an entry limit is a whole number from 1 to 65536');
       const block = withScratch((alloc, hold) => {
         const lengthAt = alloc(4);
-        return takeBlock(x.vc_read_list(hold(bytes), bytes.length, lengthAt), lengthAt, 'readList');
+        return takeBlock(x.vc_read_list_within(hold(bytes), bytes.length, limit, lengthAt), lengthAt, 'readList');
       });
       const v = new DataView(block.buffer, block.byteOffset, block.byteLength);
       const stops = v.getUint32(0, true);
@@ -242,20 +247,23 @@
       });
     }
 
-    /* The activity log's stamp of a Date, in its local time ("10/28/96 14:05:07"). */
-    function logStamp(date) {
+    /* The activity log's stamp of a Date, in its local time: "10/28/96 14:05:07" as the
+     * plug-in's "\status.txt" has it (the year less 1900), or with options.fullYear the
+     * whole year ("10/28/1996 14:05:07"). */
+    function logStamp(date, options) {
       if (!(date instanceof Date) || Number.isNaN(date.getTime()))
         throw new TypeError('velmorin_core: the time of a log stamp must be a valid Date');
       return withScratch((alloc) => {
         const stampBytes = x.vc_log_stamp_bytes();
         const stamp = alloc(stampBytes);
-        const length = x.vc_log_stamp(date.getMonth(), date.getDate(), date.getFullYear() - 1900,
-                                      date.getHours(), date.getMinutes(), date.getSeconds(),
-                                      stamp, stampBytes);
+        const length = x.vc_log_stamp_as(date.getMonth(), date.getDate(), date.getFullYear() - 1900,
+                                         date.getHours(), date.getMinutes(), date.getSeconds(),
+                                         options && options.fullYear ? 1 : 0, stamp, stampBytes);
         return binaryString(u8().slice(stamp, stamp + length));
       });
     }
 
+    const entryTextLimit = x.vc_entry_text_limit();
     return {
       readList: readList,
       localName: localName,
@@ -265,7 +273,7 @@
       message: message,
       logStamp: logStamp,
       messageNames: () => names.slice(),
-      entryTextLimit: x.vc_entry_text_limit(),   /* characters; a longer entry is 'too-long' */
+      entryTextLimit: entryTextLimit,   /* the plug-in's, in characters; a longer entry is 'too-long' */
     };
   }
 

@@ -21,7 +21,8 @@ test.before(async () => {
 
 test('entries', () => {
   for (const row of table('entries.json').rows) {
-    const got = core.readList(bytes(row.list));
+    const got = row.entryLimit === undefined ? core.readList(bytes(row.list))
+                                             : core.readList(bytes(row.list), { entryLimit: row.entryLimit });
     assert.deepEqual(got.refusal, row.refusal, row.name);
     assert.equal(got.version, row.version, row.name);
     assert.equal(got.linesAfterMark, row.linesAfterMark, row.name);
@@ -86,8 +87,11 @@ test('log stamps', () => {
   for (const row of table('messages.json').stamps) {
     const [month, day, year, hour, minute, second] = row.time;
     const when = new Date(year + 1900, month, day, hour, minute, second);
-    assert.equal(core.logStamp(when), row.stamp, JSON.stringify(row.time));
+    assert.equal(row.fullYear ? core.logStamp(when, { fullYear: true }) : core.logStamp(when), row.stamp,
+                 JSON.stringify(row.time));
   }
+  for (const limit of [0, 65537, 1.5, '9'])
+    assert.throws(() => core.readList(bytes('a\n'), { entryLimit: limit }), RangeError, String(limit));
   assert.throws(() => core.logStamp('10/28/96'), TypeError);
   assert.throws(() => core.logStamp(new Date(NaN)), TypeError);
 });

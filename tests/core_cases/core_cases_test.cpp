@@ -72,8 +72,10 @@ TEST(CoreCases, Entries)
         const std::string name = row["name"].get<std::string>();
         const std::string list = Bytes(row["list"]);
         uint32_t length = 0;
-        unsigned char *block = vc_read_list((const unsigned char *)list.data(),
-                                            (uint32_t)list.size(), &length);
+        unsigned char *block = row.contains("entryLimit")
+            ? vc_read_list_within((const unsigned char *)list.data(), (uint32_t)list.size(),
+                                  row["entryLimit"].get<uint32_t>(), &length)
+            : vc_read_list((const unsigned char *)list.data(), (uint32_t)list.size(), &length);
         ASSERT_NE(nullptr, block) << name;
         ASSERT_GE(length, 24u) << name;
         uint32_t stops = U32(block);
@@ -242,7 +244,10 @@ TEST(CoreCases, LogStamps)
     for (const json &row : table["stamps"]) {
         const std::vector<int> t = row["time"].get<std::vector<int>>();
         char stamp[LOG_STAMP_BYTES];
-        uint32_t length = vc_log_stamp(t[0], t[1], t[2], t[3], t[4], t[5], stamp, sizeof stamp);
+        const int fullYear = row.value("fullYear", false) ? 1 : 0;
+        uint32_t length = fullYear
+            ? vc_log_stamp_as(t[0], t[1], t[2], t[3], t[4], t[5], 1, stamp, sizeof stamp)
+            : vc_log_stamp(t[0], t[1], t[2], t[3], t[4], t[5], stamp, sizeof stamp);
         EXPECT_EQ(row["stamp"].get<std::string>(), std::string(stamp, length)) << row.dump();
         EXPECT_EQ(strlen(stamp), (size_t)length) << row.dump();
     }
@@ -251,6 +256,18 @@ TEST(CoreCases, LogStamps)
     EXPECT_EQ(0u, vc_log_stamp(9, 28, 96, 14, 5, 7, small, 8));
     EXPECT_EQ('\0', small[0]);
     EXPECT_EQ('x', small[8]);
+}
+
+/* An entry limit out of the reader's range gives no block (the caller's fault, told). */
+TEST(CoreCases, EntryLimitOutOfRange)
+{
+    uint32_t length = 0;
+    const unsigned char list[] = "a\n";
+    EXPECT_EQ(nullptr, vc_read_list_within(list, 2, 0, &length));
+    EXPECT_EQ(nullptr, vc_read_list_within(list, 2, ENTRY_LIMIT_MOST + 1, &length));
+    unsigned char *block = vc_read_list_within(list, 2, ENTRY_LIMIT_MOST, &length);
+    ASSERT_NE(nullptr, block);
+    free(block);
 }
 
 /* The kinds the table gives each message are the kinds its format converts, in order: a

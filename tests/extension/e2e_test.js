@@ -10,7 +10,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Session, EXTENSION_DIR } = require('./browser_session');
+const { Session, EXTENSION_DIR, REPO } = require('./browser_session');
 const { startSite } = require('./site_server');
 
 const kind = process.argv[2];
@@ -41,7 +41,18 @@ function listing(names) {
     '</BODY></html>\n';
 }
 
-function text(name, args) { return core.message(name, args).log; }
+/* The extension's own texts (reports.js), composed as it composes them. */
+const OWN_TEXTS = (() => {
+  const sandbox = {};
+  require('vm').runInNewContext(fs.readFileSync(path.join(REPO, 'extension', 'reports.js'), 'utf8') +
+                                '\nthis.EXTENSION_TEXTS = EXTENSION_TEXTS;', sandbox);
+  return sandbox.EXTENSION_TEXTS;
+})();
+
+function text(name, args) {
+  if (name in OWN_TEXTS) return OWN_TEXTS[name].replace(/%(\d)/g, (all, n) => String(args[n - 1]));
+  return core.message(name, args).log;
+}
 
 function folderFiles() {
   return fs.existsSync(folder) ? fs.readdirSync(folder).sort() : [];
@@ -78,7 +89,7 @@ async function waitForEnd(what, count, from) {
 
 /* Opens list (a path of the site) in list mode; returns the log lines of its batch. */
 async function runList(listPath, entryCount, from) {
-  await session.openDownload(site.base + listPath);
+  await session.openList(site.base + listPath);
   return waitForEnd(listPath, entryCount, from);
 }
 
@@ -147,7 +158,7 @@ test('a 404, a cut connection and a stalled server are told, no file under their
   put('lists/failing.tvn', rows.map(row => row.entry + '\r\n').join('') + '/files/after.bin\r\n');
   const from = await logLength();
   const badge = async () => (await session.observer(site)).evaluate(() => ext.action.getBadgeText({}));
-  await session.openDownload(site.base + '/lists/failing.tvn');
+  await session.openList(site.base + '/lists/failing.tvn');
   // The toolbar button's badge while the third of four entries stalls: two handled.
   await session.waitFor('the badge at 50%', async () => (await badge()) === '50%');
   const log = await waitForEnd('/lists/failing.tvn', 4, from);
@@ -169,15 +180,15 @@ test('lists the core refuses or cuts: told, nothing of a refused list fetched', 
       told: url => [text('QUEUE_TOO_NEW', [url, 0.7])] },
     { name: 'marked.tvn', text: '/files/ok1.bin\r\n\x1a/files/never.bin\r\nmore\r\n', entries: 1,
       told: url => [text('LIST_ENDS_AT_MARK', [url, 2]), text('SELECTED', [1])] },
-    { name: 'long.tvn', text: '/files/' + 'x'.repeat(200) + '.bin\r\n', entries: 1,
-      told: () => [text('ENTRY_TOO_LONG', [199, '/files/' + 'x'.repeat(200) + '.bin'])] },
+    { name: 'long.tvn', text: '/files/' + 'x'.repeat(2042) + '.bin\r\n', entries: 1,
+      told: () => [text('ENTRY_TOO_LONG', [2048, '/files/' + 'x'.repeat(2041)])] },
   ];
   for (const row of rows) {
     put('lists/' + row.name, Buffer.from(row.text, 'latin1'));
     const url = site.base + '/lists/' + row.name;
     const from = await logLength();
     const requestsBefore = site.hits.requests.length;
-    await session.openDownload(url);
+    await session.openList(url);
     const log = row.entries ? await waitForEnd(row.name, row.entries, from)
                             : await session.waitForLog(site, row.told(url), from);
     for (const line of row.told(url)) assert.ok(log.includes(line), row.name + ': ' + line + ' not in ' + log.join(' | '));
@@ -264,8 +275,7 @@ async function queueFromListing(dir, files, boxes) {
   put(dir + '/index.html', listing(Object.keys(files)));
   put(dir + '.html', '<html><body><embed type="application/tvn" URL="/' + dir + '/"></embed></body></html>');
   await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/' + dir + '.html');
-  const window = await session.batchWindow(site.base + '/' + dir + '/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/' + dir + '.html'), site.base + '/' + dir + '/');
   const from = await logLength();
   await tickAndPress(window, boxes, 'ADD TO BATCH');
   await session.waitForLog(site, [text('ADDED', [boxes.length])], from);
@@ -278,8 +288,7 @@ test('page mode: the window of a listing, ADD TO BATCH (twice), BATCH DOWNLOAD',
   put('paged/index.html', listing(Object.keys(files)));
   put('paged.html', '<html><body><p>files</p><embed type="application/tvn" URL="/paged/"></embed></body></html>');
   await session.setStorage(site, { queue: '' });
-  await session.open(site.base + '/paged.html');
-  const window = await session.batchWindow(site.base + '/paged/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/paged.html'), site.base + '/paged/');
   assert.equal(await window.evaluate(() => document.querySelectorAll('input[type=checkbox]').length), 4,
                'one box per file link, none for the parent folder');
   let from = await logLength();
@@ -318,8 +327,7 @@ test('a listing with hostile markup runs nothing in the window', async () => {
   put('hostile/index.html', '<html><body>\n<embed type="application/tvn"></embed>\n' +
       hostile.join('\n') + '\n</BODY></html>\n');
   put('hostile.html', '<html><body><embed type="application/tvn" URL="/hostile/"></embed></body></html>');
-  await session.open(site.base + '/hostile.html');
-  const window = await session.batchWindow(site.base + '/hostile/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/hostile.html'), site.base + '/hostile/');
   const found = await window.evaluate(() => {
     const ownScripts = Array.from(document.scripts).every(s => s.src && new URL(s.src).origin === location.origin);
     const handlers = Array.from(document.querySelectorAll('*')).flatMap(el =>
@@ -327,7 +335,7 @@ test('a listing with hostile markup runs nothing in the window', async () => {
     const links = Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => !/^https?:/.test(h));
     const active = Array.from(document.querySelectorAll('iframe,svg,img,embed,object,script:not([src])')).length;
     for (const a of document.querySelectorAll('a')) a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-    const buttons = Array.from(document.querySelectorAll('input[type=button]')).map(b => b.value);
+    const buttons = Array.from(document.querySelectorAll('#window input[type=button]')).map(b => b.value);  /* the listing's own */
     return { ownScripts, handlers, links, active, buttons };
   });
   assert.deepEqual(found, { ownScripts: true, handlers: [], links: [], active: 0,
@@ -344,7 +352,10 @@ test('the folder chosen in the options: names refused, a saved one used', async 
   const options = await session.extensionPage(site, 'options.html');
   const rows = [
     { typed: '../up', saved: null }, { typed: 'a/../b', saved: null }, { typed: 'con', saved: null },
-    { typed: '', saved: null }, { typed: 'a//b', saved: null }, { typed: 'mine\\sub', saved: 'mine/sub' },
+    { typed: '', saved: null }, { typed: 'a//b', saved: null },
+    { typed: 'x.', saved: null, why: 'dot' }, { typed: '.cache', saved: null, why: 'dot' },
+    { typed: 'sub/x ', saved: null, why: 'blank' }, { typed: 'y'.repeat(256), saved: null, why: '255' },
+    { typed: 'mine\\sub', saved: 'mine/sub' },
   ];
   for (const row of rows) {
     await options.evaluate(typed => {
@@ -352,8 +363,9 @@ test('the folder chosen in the options: names refused, a saved one used', async 
       document.getElementById('folder').value = typed;
       document.getElementById('save').click();
     }, row.typed);
-    await session.waitFor('the answer to ' + row.typed, () =>
+    const said = await session.waitFor('the answer to ' + row.typed, () =>
       options.evaluate(() => document.getElementById('answer').textContent));
+    if (row.why) assert.ok(said.startsWith('Not saved') && said.includes(row.why), 'typed ' + row.typed + ': ' + said);
     const folderNow = ((await session.storage(site)).settings || {}).folder || 'download';
     assert.equal(folderNow, row.saved === null ? (settings.folder || 'download') : row.saved, 'typed ' + JSON.stringify(row.typed));
   }
@@ -399,13 +411,394 @@ test('the popup: status line, queue and log; the queue cleared; the log saved as
   await popup.evaluate(() => document.getElementById('save-log').click());
   const bytes = await session.waitFor('the saved log', () => {
     if (!fs.existsSync(saved)) return null;
-    const text = fs.readFileSync(saved, 'latin1');
+    const text = fs.readFileSync(saved, 'utf8');
     return text.endsWith('\r\n') ? text : null;
   });
   assert.equal(bytes.split('\r\n').slice(0, stored.length).join('\n'), stored.join('\n'),
                'the saved file holds the log as the popup shows it');
   assert.ok(!/[^\r]\n/.test(bytes), 'every line ends in CR LF');
   await popup.close();
+});
+
+test('a list a script opens: nothing fetched or stored until Start; Cancel stores nothing and says so', async () => {
+  put('files/wait1.bin', crypto.randomBytes(500));
+  put('lists/wait.tvn', '/files/wait1.bin\r\n');
+  const url = site.base + '/lists/wait.tvn';
+  const from = await logLength();
+  const requestsBefore = site.hits.requests.length;
+  await session.openDownload(url);
+  const start = await session.startPage(url);
+  assert.ok(start, 'a batch began with no start page');
+  const shown = await start.evaluate(() => ({ list: document.getElementById('list').textContent,
+    entries: document.getElementById('summary').dataset.entries, start: !document.getElementById('start').disabled }));
+  assert.deepEqual(shown, { list: url, entries: '1', start: true }, 'the start page says what the list is');
+  const state = await session.storage(site);
+  assert.equal(state.run || null, null, 'no batch before Start');
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => r.startsWith('/files/')), [], 'fetched before Start');
+  session.decided.add(await start.evaluate(() => location.href));
+  await start.evaluate(() => document.getElementById('cancel').click());
+  const log = await session.waitForLog(site, [text('LIST_CANCELLED', [url])], from);
+  assert.deepEqual(log.slice(from), [text('LIST_CANCELLED', [url])], 'Cancel: one line, nothing else');
+  assert.equal((await session.storage(site)).run || null, null, 'no batch after Cancel');
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => r.startsWith('/files/')), [], 'fetched after Cancel');
+  assert.ok(!folderFiles().includes('WAIT1.BIN'), 'stored after Cancel');
+});
+
+test('a list on the Internet naming this machine: each such entry refused unless allowed; credentials refused', async () => {
+  const port = new URL(site.base).port;
+  const pub = 'http://public.test:' + port;
+  for (const n of [1, 2, 3, 4]) put('files/near' + n + '.bin', crypto.randomBytes(300 + n));
+  put('files/far.bin', crypto.randomBytes(333));
+  const entries = ['http://127.0.0.1:' + port + '/files/near1.bin', 'http://0x7f000001:' + port + '/files/near2.bin',
+                   'http://localhost:' + port + '/files/near3.bin', 'http://[::1]:' + port + '/files/near4.bin',
+                   'http://user:pw@public.test:' + port + '/files/far.bin', '/files/far.bin'];
+  put('lists/public.tvn', entries.map(e => e + '\r\n').join(''));
+  const url = pub + '/lists/public.tvn';
+  let from = await logLength();
+  let requestsBefore = site.hits.requests.length;
+  await session.openList(url);
+  let log = await waitForEnd(url, entries.length, from);
+  const refused = ['http://127.0.0.1:' + port + '/files/near1.bin', 'http://127.0.0.1:' + port + '/files/near2.bin',
+                   'http://localhost:' + port + '/files/near3.bin', 'http://[::1]:' + port + '/files/near4.bin'];
+  for (const address of refused)
+    assert.ok(log.includes(text('PRIVATE_REFUSED', [address, url])), address + ' not refused: ' + log.join(' | '));
+  assert.ok(log.includes(text('CREDENTIALS_REFUSED', [pub + '/files/far.bin'])), 'credentials: ' + log.join(' | '));
+  assert.ok(!log.join('\n').includes('user:pw'), 'the password reached the log');
+  assert.ok(log.includes(text('DOWNLOADING', [6, 6, 'download/FAR.BIN'])), 'the public entry fetched: ' + log.join(' | '));
+  assert.deepEqual(site.hits.requests.slice(requestsBefore).filter(r => /near/.test(r)), [], 'a private entry fetched');
+  assert.ok(!folderFiles().some(name => name.startsWith('NEAR')), 'a private entry stored');
+  // Allowed on the start page: the entries on this machine are fetched.
+  put('lists/public2.tvn', entries.slice(0, 3).map(e => e + '\r\n').join(''));
+  from = await logLength();
+  await session.openList(pub + '/lists/public2.tvn', { allowPrivate: true });
+  log = await waitForEnd(pub + '/lists/public2.tvn', 3, from);
+  for (const name of ['NEAR1.BIN', 'NEAR2.BIN', 'NEAR3.BIN'])
+    assert.ok(folderFiles().includes(name), name + ' not stored when allowed: ' + log.join(' | '));
+});
+
+test('a page reads no text of a running batch, in its DOM or an open shadow root', async () => {
+  put('files/secret-name.bin', crypto.randomBytes(2000));
+  put('spy.html', '<html><body><div id="host"></div><embed type="application/tvn" URL="/observe/"></embed>' +
+      '<embed type="application/tvn"></embed><script>' +
+      'window.seen = [];' +
+      'const root = document.getElementById("host").attachShadow({ mode: "open" });' +
+      'root.innerHTML = "<embed type=\\"application/tvn\\"></embed>";' +
+      'const all = () => { let t = document.documentElement.outerHTML + root.innerHTML;' +
+      '  for (const f of document.querySelectorAll("iframe")) { try { t += f.contentDocument.documentElement.outerHTML; } catch (e) {} }' +
+      '  window.seen.push(t); };' +
+      'new MutationObserver(all).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });' +
+      'new MutationObserver(all).observe(root, { subtree: true, childList: true, characterData: true });' +
+      '</script></body></html>');
+  const spy = await session.open(site.base + '/spy.html');
+  await session.embedFrame(spy, 0);
+  put('lists/secret.tvn', '/files/secret-name.bin?token=s3cr3t\r\n');
+  const from = await logLength();
+  await runList('/lists/secret.tvn', 1, from);
+  const seen = await spy.evaluate(() => window.seen.join('\n') + document.documentElement.outerHTML);
+  for (const secret of ['SECRET-NAME', 'secret-name', 's3cr3t', 'Downloading'])
+    assert.ok(!seen.includes(secret), 'the page read ' + secret);
+});
+
+test('eight embeds open no window by themselves; one click opens one', async () => {
+  for (const n of [1, 2, 3, 4, 5, 6, 7, 8]) put('many' + n + '/index.html', listing(['m' + n + '.bin']));
+  put('many.html', '<html><body>' + [1, 2, 3, 4, 5, 6, 7, 8].map(n =>
+    '<embed type="application/tvn" URL="/many' + n + '/"></embed>').join('') + '</body></html>');
+  const windows = async () => (await Promise.all((await session.browser.pages()).map(p =>
+    p.evaluate(() => location.href).catch(() => '')))).filter(h => /batch_window\.html\?listing=.*many/.test(h));
+  const page = await session.open(site.base + '/many.html');
+  await session.waitFor('eight frames', () => page.evaluate(() => document.querySelectorAll('iframe').length === 8));
+  await session.embedFrame(page, 0);
+  // The page's own script clicking the frames reaches nothing of theirs.
+  await page.evaluate(() => { for (const f of document.querySelectorAll('iframe')) f.click(); });
+  await session.open(site.base + '/observe.html');    /* a round trip: a message sent would be in by now */
+  assert.deepEqual(await windows(), [], 'windows opened without a click');
+  const window = await session.openWindowFrom(page, site.base + '/many1/', 0);
+  assert.ok(window, 'the clicked embed\'s window');
+  assert.equal((await windows()).length, 1, 'one click, one window');
+});
+
+test('a list above the size limit is refused before it is read whole; the next list runs', async () => {
+  const line = '/files/' + 'b'.repeat(90) + '.bin\r\n';
+  put('lists/huge.tvn', Buffer.from(line.repeat(Math.ceil(20 * 1024 * 1024 / line.length))));
+  const url = site.base + '/lists/huge.tvn';
+  const from = await logLength();
+  await session.openDownload(url);
+  const start = await session.startPage(url);
+  assert.ok(start, 'a batch began with no start page');
+  assert.equal(await start.evaluate(() => document.body.dataset.state), 'failed', 'the start page refuses it');
+  await session.waitForLog(site, [text('LIST_TOO_BIG', [url, 'list', 8 * 1024 * 1024])], from);
+  assert.equal((await session.storage(site)).run || null, null, 'no batch');
+  put('files/after-huge.bin', crypto.randomBytes(100));
+  put('lists/after-huge.tvn', '/files/after-huge.bin\r\n');
+  await runList('/lists/after-huge.tvn', 1, await logLength());
+  assert.ok(folderFiles().includes('AFTER-HUGE.BIN'), 'the next list ran');
+});
+
+/* Files in the download folder that are neither final nor expected: partial ones. */
+function partials() {
+  return allFiles(downloads).filter(f => /crdownload|\.part$|Unconfirmed/i.test(f));
+}
+
+test('Stop in the popup mid-file: the download cancelled, no partial file, no further request; Pause and Resume', async () => {
+  const settings = (await session.storage(site)).settings || {};
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 600 }) });
+  put('files/after-stop.bin', crypto.randomBytes(100));
+  put('lists/stop.tvn', '/stall/held-stop.bin\r\n/files/after-stop.bin\r\n');
+  const popup = await session.extensionPage(site, 'popup.html');
+  let from = await logLength();
+  const requestsBefore = site.hits.requests.length;
+  await session.openList(site.base + '/lists/stop.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-STOP.BIN'])], from);
+  await session.waitFor('the popup showing the batch', () =>
+    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'running'));
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  const log = await session.waitForLog(site, [text('STOPPED', [2])], from);
+  assert.equal((await session.storage(site)).run || null, null, 'the batch ended');
+  await session.waitFor('no partial file left', () => partials().length === 0 &&
+    !folderFiles().some(name => name.startsWith('HELD-STOP')));
+  await session.open(site.base + '/observe.html');    /* a round trip: a later request would be in */
+  assert.ok(!site.hits.requests.slice(requestsBefore).includes('/files/after-stop.bin'), 'fetched after Stop');
+  assert.ok(!log.slice(from).some(line => line.startsWith(endOfBatch(2))), 'told as ended normally');
+
+  // Pause holds the batch (its download paused, nothing further fetched); Resume goes on.
+  put('lists/pause.tvn', '/stall/held-pause2.bin\r\n/files/after-stop.bin\r\n');
+  from = await logLength();
+  await session.openList(site.base + '/lists/pause.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-PAUSE2.BIN'])], from);
+  await popup.evaluate(() => document.getElementById('batch-pause').click());
+  await session.waitForLog(site, [text('PAUSED', [1, 2])], from);
+  await session.waitFor('the popup showing the pause', () =>
+    popup.evaluate(() => document.getElementById('batch-controls').dataset.state === 'paused'));
+  const observer = await session.observer(site);
+  const id = (await session.storage(site)).run.current.downloadId;
+  await session.waitFor('the download paused in the browser', async () =>
+    (await observer.evaluate(id => ext.downloads.search({ id }), id))[0].paused);
+  await popup.evaluate(() => document.getElementById('batch-resume').click());
+  await session.waitForLog(site, [text('RESUMED', [1, 2])], from);
+  assert.equal((await session.storage(site)).run.paused, false, 'the batch goes on');
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitFor('the batch stopped', async () => !(await session.storage(site)).run);
+  await popup.close();
+});
+
+test('a download paused in the browser\'s own list waits: not cancelled, not told as failed', async () => {
+  const settings = (await session.storage(site)).settings || {};
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 2 }) });
+  put('lists/userpause.tvn', '/stall/held-pause.bin\r\n');
+  let from = await logLength();
+  await session.openList(site.base + '/lists/userpause.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 1, 'download/HELD-PAUSE.BIN'])], from);
+  const observer = await session.observer(site);
+  const id = (await session.storage(site)).run.current.downloadId;
+  // The browser's own pause, as its download list's button makes it.
+  const pausedAt = await observer.evaluate(async id => { await ext.downloads.pause(id); return Date.now(); }, id);
+  await session.waitFor('the batch looking at the paused download after its stall time', async () => {
+    const run = (await session.storage(site)).run;
+    return run && run.current && run.current.lastChange > pausedAt + 2000 + 1000;
+  });
+  const [item] = await observer.evaluate(id => ext.downloads.search({ id }), id);
+  assert.ok(item && item.paused, 'the download is still there, paused: ' + JSON.stringify(item));
+  assert.deepEqual(Session.logOf(await session.storage(site)).slice(from),
+                   [text('SELECTED', [1]), text('DOWNLOADING', [1, 1, 'download/HELD-PAUSE.BIN'])], 'nothing told');
+  from = await logLength();
+  const popup = await session.extensionPage(site, 'popup.html');
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitForLog(site, [text('STOPPED', [1])], from);
+  await popup.close();
+  await session.setStorage(site, { settings: Object.assign({}, settings, { folder: 'download', stallSeconds: 600 }) });
+});
+
+test('closing the Batch Download Window that started the queue stops it; the entries not fetched stay queued', async () => {
+  const queued = [site.base + '/stall/held-q1.bin', site.base + '/files/after-q2.bin'];
+  put('files/after-q2.bin', crypto.randomBytes(100));
+  let queue = Buffer.alloc(0);
+  for (const name of queued) queue = Buffer.from(core.appendToQueue(queue, name).queue);
+  await session.setStorage(site, { queue: queue.toString('latin1') });
+  put('closer.html', '<html><body><embed type="application/tvn" URL="/observe/"></embed></body></html>');
+  const window = await session.openWindowFrom(await session.open(site.base + '/closer.html'), site.base + '/observe/');
+  const from = await logLength();
+  await tickAndPress(window, [], 'BATCH DOWNLOAD');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-Q1.BIN'])], from);
+  await window.close();
+  await session.waitForLog(site, [text('BATCH_STOPPED', []), text('STOPPED', [2])], from);
+  const state = await session.storage(site);
+  assert.equal(state.run || null, null, 'the batch ended');
+  assert.deepEqual(core.readList(Buffer.from(state.queue, 'latin1')).entries.map(e => e.text), queued,
+                   'the entries not fetched stay in the queue');
+  await session.waitFor('no partial file left', () => partials().length === 0);
+  await session.setStorage(site, { queue: '' });
+});
+
+test('an existing A.TAR.GZ: the copy the browser made is removed and told as existing', async () => {
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, 'A.TAR.GZ'), 'mine');
+  put('files/a.tar.gz', crypto.randomBytes(700));
+  put('lists/targz.tvn', '/files/a.tar.gz\r\n');
+  const log = await runList('/lists/targz.tvn', 1, await logLength());
+  assert.ok(log.includes(text('EXISTS', ['download/A.TAR.GZ'])), log.join(' | '));
+  assert.equal(fs.readFileSync(path.join(folder, 'A.TAR.GZ'), 'latin1'), 'mine', 'A.TAR.GZ unchanged');
+  await session.waitFor('no copy of A.TAR.GZ', () => !folderFiles().some(name => /^A.*\(\d+\)/.test(name)));
+});
+
+test('ticked addresses with characters above U+00FF: sent as the browser sends them, or told; the others added', async () => {
+  // The Batch Download Window's own message, as its ADD TO BATCH sends it (the observer is
+  // such a window, of a listing on this machine).
+  await session.setStorage(site, { queue: '' });
+  const observer = await session.observer(site);
+  const from = await logLength();
+  await observer.evaluate(names => ext.runtime.sendMessage({ type: 'add', names }),
+                          ['\u20ac no address', site.base + '/euro/ok.bin', site.base + '/euro/caf\u20ac.bin']);
+  const log = await session.waitForLog(site, [text('ADDED', [2])], from);
+  assert.deepEqual(log.slice(from), [text('NOT_ENCODABLE', []), text('ADDED', [2])]);
+  assert.deepEqual(core.readList(Buffer.from((await session.storage(site)).queue, 'latin1')).entries.map(e => e.text),
+                   [site.base + '/euro/ok.bin', site.base + '/euro/caf%E2%82%AC.bin']);
+  await session.setStorage(site, { queue: '' });
+});
+
+test('the log is capped by bytes, oldest lines first; Clear empties it', async () => {
+  // A log of long lines, as many lists of long entries leave it.
+  const long = 'x'.repeat(3000);
+  const lines = Array.from({ length: 1000 }, (unused, n) => '12/13/2026 1:00:00 old ' + n + ' ' + long);
+  const pages = {};
+  for (let n = 0; n < 10; n++) pages['log:' + n] = lines.slice(n * 100, n * 100 + 100);
+  await session.setStorage(site, Object.assign({ logMeta: { first: 0, last: 9 } }, pages));
+  put('lists/cap.tvn', '/missing/cap.bin\r\n');
+  await session.openList(site.base + '/lists/cap.tvn');
+  await session.waitFor('the end of /lists/cap.tvn', async () => {
+    const now = await session.storage(site);
+    return !now.run && Session.logOf(now).some(line => line.startsWith(endOfBatch(1)));
+  });
+  const state = await session.storage(site);
+  const kept = Session.stampedLogOf(state);
+  const bytes = kept.reduce((sum, line) => sum + line.length + 2, 0);
+  assert.ok(bytes <= 1024 * 1024 + 100 * 3100, 'the log holds ' + bytes + ' bytes');
+  assert.ok(!kept.some(line => line.includes('old 0 ')), 'the oldest line kept');
+  assert.ok(kept.some(line => line.includes('old 999 ')), 'the newest old line not kept');
+  const popup = await session.extensionPage(site, 'popup.html');
+  await popup.evaluate(() => document.getElementById('clear-log').click());
+  await session.waitFor('the log cleared', async () => Session.logOf(await session.storage(site)).length === 0);
+  await session.waitFor('the popup\'s log cleared', () => popup.evaluate(() => document.getElementById('log').textContent === ''));
+  await popup.close();
+});
+
+test('a storage write that fails ends the batch cleanly, told; the next list runs', async t => {
+  const observer = await session.observer(site);
+  const quota = await observer.evaluate(() => ext.storage.local.QUOTA_BYTES || 0);
+  if (kind !== 'chromium' || !quota) {
+    t.skip('only Chromium limits storage.local (10 MB): Firefox has no quota to fill');
+    return;
+  }
+  const entries = Array.from({ length: 120 }, (unused, n) => 'file:///x/' + String(n).padStart(4, '0') + 'y'.repeat(90));
+  const list = entries.map(e => e + '\r\n').join('');
+  put('lists/full.tvn', list);
+  const entriesBytes = 'runEntries'.length + JSON.stringify(core.readList(Buffer.from(list)).entries).length;
+  const used = await observer.evaluate(() => ext.storage.local.getBytesInUse(null));
+  // Room for the batch's record and entries and a few log lines, not for its whole log.
+  await session.setStorage(site, { filler: 'f'.repeat(quota - used - entriesBytes - 6000) });
+  await session.openList(site.base + '/lists/full.tvn');
+  const ended = await session.waitFor('the batch ended by the full storage', async () => {
+    const state = await session.storage(site);
+    return !state.run && /could not store/.test(state.status || '') ? state : null;
+  });
+  assert.equal(ended.runEntries, undefined, 'the entries removed');
+  await observer.evaluate(() => ext.storage.local.remove('filler'));
+  put('files/after-full.bin', crypto.randomBytes(100));
+  put('lists/after-full.tvn', '/files/after-full.bin\r\n');
+  await runList('/lists/after-full.tvn', 1, await logLength());
+  assert.ok(folderFiles().includes('AFTER-FULL.BIN'), 'the next list ran');
+});
+
+test('today\'s names: a long signed address taken, UTF-8 names stored with their characters, stamps with the whole year', async () => {
+  const signed = '/files/signed.bin?X-Signature=' + 'A1b2C3d4'.repeat(180);     /* 1470 characters */
+  const bytes = { signed: put('files/signed.bin', crypto.randomBytes(800)), cafe: put('any-utf8/caf\u00e9.txt', Buffer.from('cafe')),
+                  euro: put('any-utf8/\u20ac.txt', Buffer.from('euro')) };
+  put('lists/today.tvn', Buffer.concat([Buffer.from(signed + '\r\n/any-utf8/caf%C3%A9.txt\r\n', 'latin1'),
+                                        Buffer.from('/any-utf8/\u20ac.txt\r\n', 'utf8')]));
+  const from = await logLength();
+  const log = await runList('/lists/today.tvn', 3, from);
+  assert.ok(log.includes(text('DOWNLOADING', [1, 3, 'download/SIGNED.BIN'])), log.join(' | '));
+  assert.ok(log.includes(text('DOWNLOADING', [2, 3, 'download/CAF\u00e9.TXT'])), log.join(' | '));
+  assert.ok(log.some(line => line.includes('download/\u20ac.TXT')), log.join(' | '));
+  assert.ok(fs.readFileSync(path.join(folder, 'SIGNED.BIN')).equals(bytes.signed), 'the signed address\'s file');
+  assert.equal(fs.readFileSync(path.join(folder, 'CAF\u00e9.TXT'), 'latin1'), 'cafe', 'CAF\u00e9.TXT');
+  assert.equal(fs.readFileSync(path.join(folder, '\u20ac.TXT'), 'latin1'), 'euro', '\u20ac.TXT');
+  const stamped = Session.stampedLogOf(await session.storage(site)).slice(from);
+  const year = new Date().getFullYear();
+  assert.ok(stamped.every(line => new RegExp('^\\d+/\\d\\d/' + year + ' \\d+:\\d\\d:\\d\\d ').test(line)),
+            'stamps with the whole year: ' + stamped[0]);
+});
+
+test('an extension started again (enabled again, reloaded) holds its batch and shows Resume', async () => {
+  put('files/after-reload.bin', crypto.randomBytes(100));
+  put('lists/reload.tvn', '/stall/held-reload.bin\r\n/files/after-reload.bin\r\n');
+  let from = await logLength();
+  await session.openList(site.base + '/lists/reload.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [1, 2, 'download/HELD-RELOAD.BIN'])], from);
+  const requestsBefore = site.hits.requests.length;
+  const observer = await session.observer(site);
+  if (kind === 'firefox') {
+    await observer.evaluate(() => { setTimeout(() => ext.runtime.reload(), 0); }).catch(() => null);
+    await session.waitFor('the observer closed by the reload', () => observer.isClosed() ||
+      observer.evaluate(() => false).catch(() => true));
+    session.observerPage = null;
+  } else {
+    // Chromium's reload of an extension the driver loaded does not come back headless: what
+    // an extension enabled again meets is made instead: its session storage empty (the
+    // browser clears it on disable) and its background stopped, then woken by a message.
+    await observer.evaluate(() => ext.storage.session.clear());
+    const cdp = await session.browser.target().createCDPSession();
+    const { targetInfos } = await cdp.send('Target.getTargets');
+    const worker = targetInfos.find(t => t.type === 'service_worker' && t.url.endsWith('/background.js'));
+    await cdp.send('Target.closeTarget', { targetId: worker.targetId });
+    await observer.evaluate(() => ext.runtime.sendMessage({ type: 'wake up' }));
+  }
+  await session.waitForLog(site, [text('HELD', [1, 2])], from);
+  const popup = await session.extensionPage(site, 'popup.html');
+  await session.waitFor('the popup showing the held batch with Resume', () => popup.evaluate(() =>
+    document.getElementById('batch-controls').dataset.state === 'paused' && !document.getElementById('batch-resume').disabled));
+  assert.ok(!site.hits.requests.slice(requestsBefore).includes('/files/after-reload.bin'), 'went on by itself');
+  from = await logLength();
+  await popup.evaluate(() => document.getElementById('batch-stop').click());
+  await session.waitFor('the batch stopped', async () => !(await session.storage(site)).run);
+  await popup.close();
+});
+
+test('a browser restart mid-file: the batch goes on, the file fetched again, nothing told as a user abort', async () => {
+  put('files/restart-a.bin', crypto.randomBytes(300));
+  put('files/restart-c.bin', crypto.randomBytes(301));
+  put('lists/restart.tvn', '/files/restart-a.bin\r\n/once/held-restart.bin\r\n/files/restart-c.bin\r\n');
+  const from = await logLength();
+  await session.openList(site.base + '/lists/restart.tvn');
+  await session.waitForLog(site, [text('DOWNLOADING', [2, 3, 'download/HELD-RESTART.BIN'])], from);
+  // Chromium told the driver's closing as the user's cancel: it is ended as by a crash
+  // instead (Chromium then tells the download cut, CRASH); Firefox is closed.
+  if (kind === 'chromium') await session.kill(); else await session.close();
+  await session.start();
+  // Both drivers load the extension afresh into the started browser: to the extension that
+  // is not a browser start (no runtime.onStartup), so it holds the batch as after enabling;
+  // Resume goes on. (A browser starting with the extension installed sends onStartup and
+  // the batch goes on by itself: not tried here.)
+  await session.waitForLog(site, [text('HELD', [2, 3])], from);
+  const popup = await session.extensionPage(site, 'popup.html');
+  await session.waitFor('Resume enabled', () => popup.evaluate(() => !document.getElementById('batch-resume').disabled));
+  await popup.evaluate(() => document.getElementById('batch-resume').click());
+  const log = await waitForEnd('/lists/restart.tvn', 3, from);
+  assert.ok(!log.some(line => line === text('FAILED_USER', [site.base + '/once/held-restart.bin'])), 'told as a user abort: ' + log.join(' | '));
+  assert.ok(!log.some(line => /Unable to download/.test(line)), 'told as failed: ' + log.join(' | '));
+  const said = log.join(' | ') + ' || ' + allFiles(downloads).join(', ');
+  if (kind === 'firefox') {
+    // Firefox keeps an empty placeholder under the name (and its .part) of a download it
+    // ended, and forgets the download: the extension cannot remove them. The whole file is
+    // kept beside them, told.
+    assert.ok(log.includes(text('KEPT_BESIDE', ['HELD-RESTART(1).BIN', 'download/HELD-RESTART.BIN'])), said);
+    assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART(1).BIN')).length, 100000, said);
+  } else {
+    assert.equal(fs.readFileSync(path.join(folder, 'HELD-RESTART.BIN')).length, 100000, 'the file fetched again, whole: ' + said);
+    assert.equal(partials().length, 0, 'no partial file: ' + said);
+  }
+  assert.ok(folderFiles().includes('RESTART-C.BIN'), 'the entry after it');
 });
 
 test('the queue survives a browser restart (same profile)', async () => {
@@ -415,8 +808,7 @@ test('the queue survives a browser restart (same profile)', async () => {
   await session.close();
   await session.start();
   assert.equal((await session.storage(site)).queue, queue, 'the queue after the restart');
-  await session.open(site.base + '/kept.html');
-  const window = await session.batchWindow(site.base + '/kept/');
+  const window = await session.openWindowFrom(await session.open(site.base + '/kept.html'), site.base + '/kept/');
   const again = await logLength();
   await tickAndPress(window, [], 'BATCH DOWNLOAD');
   const log = await waitForEnd('the queue after the restart', 2, again);

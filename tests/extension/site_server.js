@@ -4,6 +4,7 @@
  *   /cut/NAME     announces STALL_BYTES bytes, sends half of them, then cuts the connection
  *   /stall/NAME   announces STALL_BYTES bytes, sends CUT_SENT, then sends nothing more (the
  *                 connection is held until the server closes)
+ *   /once/NAME    the first request as /stall/ (held), every later one STALL_BYTES bytes whole
  *   /any/...      200 with the path's own text, for any path (escaping names)
  *   /beacon...    counted in hits.beacon: a listing's script that ran would call it
  * Lists (.tvn) go out as application/tvn, pages as text/html, the rest as
@@ -26,7 +27,7 @@ function typeOf(file) {
  * to { base, hits, close() }. */
 function startSite(root, port = 0) {
   const held = new Set();
-  const hits = { beacon: 0, requests: [] };
+  const hits = { beacon: 0, requests: [], once: new Set() };
   const server = http.createServer((request, answer) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     hits.requests.push(request.url);
@@ -38,7 +39,11 @@ function startSite(root, port = 0) {
     } else if (route === 'missing') {
       answer.writeHead(404, { 'Content-Type': 'text/html' });
       answer.end('<html><body>404 Not Found</body></html>');
-    } else if (route === 'cut' || route === 'stall') {
+    } else if (route === 'once' && hits.once.has(url.pathname)) {
+      answer.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': STALL_BYTES });
+      answer.end(Buffer.alloc(STALL_BYTES, 0x42));
+    } else if (route === 'cut' || route === 'stall' || route === 'once') {
+      if (route === 'once') hits.once.add(url.pathname);
       answer.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': STALL_BYTES });
       answer.write(Buffer.alloc(route === 'cut' ? STALL_BYTES / 2 : CUT_SENT, 0x41));
       if (route === 'cut') setImmediate(() => request.socket.destroy());

@@ -176,6 +176,13 @@ skeleton_subs='
       while ($s =~ /^\s*var\s+MSG_\w+\s*=\s*\x27((?:[^\x27\\\n]|\\.)*)\x27/mg) {
         my $t = $1; $t =~ s/\\(.)/$1/g; $t =~ s/<\w+>/<>/g; out($t);
       }
+      # the reports of the extension itself (EXTENSION_TEXTS: NAME: a quoted text; %1, %2 its values)
+      if ($s =~ /\bvar\s+EXTENSION_TEXTS\s*=\s*\{(.*?)\n\};/s) {
+        my $block = $1;
+        while ($block =~ /^\s*[A-Z][A-Z0-9_]*\s*:\s*\x27((?:[^\x27\\\n]|\\.)*)\x27/mg) {
+          my $t = $1; $t =~ s/\\(.)/$1/g; $t =~ s/%\d/<>/g; out($t);
+        }
+      }
     } }
 '
 code_messages="$(perl -e "use strict; use warnings; $skeleton_subs"'
