@@ -19,7 +19,7 @@
  * the time from a file stored to the next file's request.
  * Prints each time, per file, and the ratios.
  *   node bench/extension/bench_as_user.js [FILES] [BYTES] [DELAYS_MS]
- * (defaults 200, 65536, "0,50"). Needs build/extension (scripts/pack_extension.sh), python3,
+ * (defaults 200, 65536, "0,50"); BENCH_CHROMIUM_FLAGS adds flags to chromium's command line. Needs build/extension (scripts/pack_extension.sh), python3,
  * chromium, wget and aria2c. Benchmarks only: nothing here is a test. */
 'use strict';
 const { spawn, spawnSync } = require('child_process');
@@ -102,6 +102,7 @@ async function runChromium(profile, url, withExtension, what, watch) {
   const args = ['--headless', '--no-first-run', '--disable-gpu', '--disable-dev-shm-usage',
                 '--user-data-dir=' + profile];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push(...(process.env.BENCH_CHROMIUM_FLAGS || '').split(' ').filter(Boolean));
   if (withExtension) args.push('--load-extension=' + EXTENSION_DIR, '--disable-extensions-except=' + EXTENSION_DIR);
   args.push(url);
   const browser = spawn('/usr/bin/chromium', args, { stdio: 'ignore' });
