@@ -15,8 +15,9 @@
  *   wget       `wget -nc -i LIST` (Debian's wget), its run;
  *   aria2c     `aria2c -i LIST -j 4` (Debian's aria2), its run.
  * For the extension it also gives the gaps between two requests of files on the server (the
- * longest, and how many were longer than 1 s) and, where each file's time on disk tells it,
- * the time from a file stored to the next file's request.
+ * longest, and how many were longer than 1 s), the time from a file's request to the file
+ * stored under its final name (the browser's part) and from there to the next file's
+ * request (the extension's part).
  * Prints each time, per file, and the ratios.
  *   node bench/extension/bench_as_user.js [FILES] [BYTES] [DELAYS_MS]
  * (defaults 200, 65536, "0,50"); BENCH_CHROMIUM_FLAGS adds flags to chromium's command line. Needs build/extension (scripts/pack_extension.sh), python3,
@@ -138,7 +139,7 @@ function filesWatch(folder) {
  * told the server once the extension showed on it, and some seconds more for its background
  * to register what it listens to), the second one is timed. */
 async function extensionRun(work, site) {
-  const downloads = path.join(work, 'ext-downloads');
+  const downloads = fs.mkdtempSync(path.join(work, 'ext-downloads-'));
   const profile = makeProfile(work, downloads, null);
   let shownAt = 0;
   await runChromium(profile, site.base + '/install.html', true, 'the extension installed', now => {
@@ -155,19 +156,22 @@ async function extensionRun(work, site) {
   const end = Math.max(...files.map(f => f.t));
   const gaps = [];
   for (let i = 1; i < fileRequests.length; i++) gaps.push(fileRequests[i].t - fileRequests[i - 1].t);
-  /* From each file stored (seen under its final name) to the request of the next one. */
+  /* From each file's request to its file stored (seen under its final name: the browser's
+   * part), and from there to the request of the next one (the extension's part). */
   const byName = new Map(files.map(f => [f.name.toLowerCase(), f.t]));
-  const turns = [];
-  for (let i = 0; i + 1 < fileRequests.length; i++) {
+  const turns = [], fetches = [];
+  for (let i = 0; i < fileRequests.length; i++) {
     const stored = byName.get(path.basename(fileRequests[i].path).toLowerCase());
-    if (stored !== undefined) turns.push(fileRequests[i + 1].t - stored);
+    if (stored === undefined) continue;
+    fetches.push(stored - fileRequests[i].t);
+    if (i + 1 < fileRequests.length) turns.push(fileRequests[i + 1].t - stored);
   }
-  return { seconds: (end - listAt.t) / 1000, gaps, turns };
+  return { seconds: (end - listAt.t) / 1000, gaps, turns, fetches };
 }
 
 /* The browser's own downloads, all started at once by the page's script. */
 async function browserRun(work, site) {
-  const downloads = path.join(work, 'own-downloads');
+  const downloads = fs.mkdtempSync(path.join(work, 'own-downloads-'));
   const profile = makeProfile(work, downloads, site.base);
   const files = await runChromium(profile, site.base + '/all.html', false, FILES + ' files', filesWatch(downloads));
   const log = requests(site.log);
@@ -251,6 +255,8 @@ async function main() {
       show('aria2c -i LIST -j 4', r.aria2c.seconds);
       console.log('  extension: gaps between two requests: median ' + median(e.gaps).toFixed(0) + ' ms, longest ' +
                   Math.max(...e.gaps).toFixed(0) + ' ms, ' + e.gaps.filter(g => g > 1000).length + ' over 1 s; ' +
+                  'from a request to its file stored: median ' + median(e.fetches).toFixed(0) + ' ms, longest ' +
+                  Math.max(...e.fetches).toFixed(0) + ' ms; ' +
                   'from a file stored to the next request: median ' + median(e.turns).toFixed(0) + ' ms, longest ' +
                   Math.max(...e.turns).toFixed(0) + ' ms');
       console.log('  ratios: extension / wget ' + (e.seconds / r.wget.seconds).toFixed(2) +
