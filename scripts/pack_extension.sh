@@ -2,7 +2,8 @@
 # pack_extension.sh - gathers the browser extension into build/extension/ (the sources of
 # extension/ with the core's WebAssembly build, velmorin_core.wasm and its wrapper
 # velmorin_core.js, from build/wasm/, made by scripts/build_wasm.sh) and packs it as
-# build/velmorin-extension.zip, manifest at its root: the folder Chromium and Firefox load
+# build/velmorin-extension.zip, manifest at its root, with its icons drawn from
+# extension/icon.svg (rsvg-convert): the folder Chromium and Firefox load
 # unpacked, and the zip a store or Firefox's temporary loading takes.
 #   scripts/pack_extension.sh [OUT_DIR]     (OUT_DIR/extension, ... instead of build/)
 # The same commit gives the same bytes: every file carries the time of the sources' commit
@@ -29,8 +30,15 @@ mkdir -p "$dir"
 (cd "$REPO_ROOT/extension" && find . -maxdepth 1 -type f \( -name '*.js' -o -name '*.json' -o -name '*.html' -o -name '*.css' -o -name '*.png' \) -print0) |
   xargs -0 -I{} cp "$REPO_ROOT/extension/{}" "$dir/"
 cp "$BUILD_ROOT/wasm/velmorin_core.wasm" "$BUILD_ROOT/wasm/velmorin_core.js" "$dir/"
+# The icons the manifest names, each size drawn from the one picture extension/icon.svg.
+command -v rsvg-convert >/dev/null ||
+  { echo "pack_extension: rsvg-convert not found (scripts/setup.sh installs librsvg2-bin)" >&2; exit 1; }
+mkdir -p "$dir/icons"
+for size in 16 32 48 128; do
+  rsvg-convert -w "$size" -h "$size" "$REPO_ROOT/extension/icon.svg" -o "$dir/icons/icon-$size.png"
+done
 find "$dir" -type f -exec chmod 0644 {} +
-chmod 0755 "$dir"
+find "$dir" -type d -exec chmod 0755 {} +
 find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
-echo "extension: $dir ($(ls "$dir" | wc -l) files), packed as $zip_file"
+echo "extension: $dir ($(find "$dir" -type f | wc -l) files), packed as $zip_file"
