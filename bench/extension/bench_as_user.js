@@ -20,7 +20,9 @@
  * request (the extension's part).
  * Prints each time, per file, and the ratios.
  *   node bench/extension/bench_as_user.js [FILES] [BYTES] [DELAYS_MS]
- * (defaults 200, 65536, "0,50"); BENCH_CHROMIUM_FLAGS adds flags to chromium's command line. Needs build/extension (scripts/pack_extension.sh), python3,
+ * (defaults 200, 65536, "0,50"); BENCH_CHROMIUM_FLAGS adds flags to chromium's command line,
+ * BENCH_CHROMIUM_PREFS (JSON) preferences to its profiles; BENCH_DEVTOOLS_DOWNLOADS=1 runs the
+ * browser driven instead, with DevTools' download events on (see driveDownloads). Needs build/extension (scripts/pack_extension.sh), python3,
  * chromium, wget and aria2c. Benchmarks only: nothing here is a test. */
 'use strict';
 const { spawn, spawnSync } = require('child_process');
@@ -92,6 +94,7 @@ function makeProfile(work, downloads, origin) {
     prefs.profile = { content_settings: { exceptions: { automatic_downloads: {
       [origin + ',*']: { setting: 1 } } } } };
   }
+  Object.assign(prefs, JSON.parse(process.env.BENCH_CHROMIUM_PREFS || '{}'));
   fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(prefs));
   return profile;
 }
@@ -105,11 +108,14 @@ async function runChromium(profile, url, withExtension, what, watch) {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   args.push(...(process.env.BENCH_CHROMIUM_FLAGS || '').split(' ').filter(Boolean));
   if (withExtension) args.push('--load-extension=' + EXTENSION_DIR, '--disable-extensions-except=' + EXTENSION_DIR);
-  args.push(url);
+  if (DEVTOOLS_DOWNLOADS) args.push('--remote-debugging-port=0', 'about:blank');
+  else args.push(url);
+  fs.rmSync(path.join(profile, 'DevToolsActivePort'), { force: true });   /* an earlier start's */
   const browser = spawn('/usr/bin/chromium', args, { stdio: 'ignore' });
-  let ended = false;
+  let ended = false, driver = null;
   const exited = new Promise(resolve => browser.on('exit', () => { ended = true; resolve(); }));
   try {
+    if (DEVTOOLS_DOWNLOADS) driver = await driveDownloads(profile, url);
     const limit = Date.now() + LIMIT_MS;
     for (;;) {
       const value = watch(Date.now());
@@ -119,9 +125,33 @@ async function runChromium(profile, url, withExtension, what, watch) {
       await pause(20);
     }
   } finally {
+    if (driver) driver.disconnect();
     if (!ended) browser.kill();
     await exited;
   }
+}
+
+/* BENCH_DEVTOOLS_DOWNLOADS=1: the comparison with a driven browser, as the tests and
+ * bench_extension.js run it: a DevTools connection that turns on the download events
+ * (Browser.setDownloadBehavior "default", eventsEnabled) and then opens url in a tab. */
+const DEVTOOLS_DOWNLOADS = process.env.BENCH_DEVTOOLS_DOWNLOADS === '1';
+
+async function driveDownloads(profile, url) {
+  const portFile = path.join(profile, 'DevToolsActivePort');
+  const limit = Date.now() + LIMIT_MS;
+  while (!fs.existsSync(portFile) || !fs.readFileSync(portFile, 'utf8').includes('\n')) {
+    if (Date.now() > limit) throw new Error('chromium opened no DevTools port');
+    await pause(50);
+  }
+  const puppeteer = require(path.join(REPO, 'tests/extension/node_modules/puppeteer-core'));
+  const port = fs.readFileSync(portFile, 'utf8').split('\n')[0];
+  const driver = await puppeteer.connect({ browserURL: 'http://127.0.0.1:' + port });
+  const cdp = await driver.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'default', eventsEnabled: true });
+  cdp.on('Browser.downloadProgress', () => {});
+  const page = await driver.newPage();
+  page.goto(url).catch(() => {});
+  return driver;
 }
 
 /* A watch for runChromium: FILES files in folder, then [{ name, t (ms since 1970: when this
