@@ -273,7 +273,8 @@ async function main() {
       '  document.body.append(frame); }\n</script></body></html>\n');
     const version = spawnSync('/usr/bin/chromium', ['--version'], { encoding: 'utf8' }).stdout.trim();
     console.log('as a user runs it: ' + FILES + ' files of ' + BYTES + ' bytes, Python\'s threaded HTTP/1.1 ' +
-                'keep-alive server on 127.0.0.1, ' + version + ' headless without driver, ' +
+                'keep-alive server on 127.0.0.1, ' + version + ' headless ' +
+                (DEVTOOLS_DOWNLOADS ? 'DRIVEN, DevTools download events on, ' : 'without driver, ') +
                 os.cpus().length + ' cores, load ' + os.loadavg()[0].toFixed(1));
     for (const delay of DELAYS) {
       const r = await measure(work, root, names, delay);
