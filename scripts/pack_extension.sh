@@ -2,9 +2,10 @@
 # pack_extension.sh - gathers the browser extension into build/extension/ (the sources of
 # extension/ with the core's WebAssembly build, velmorin_core.wasm and its wrapper
 # velmorin_core.js, from build/wasm/, made by scripts/build_wasm.sh) and packs it as
-# build/velmorin-extension.zip, manifest at its root: the folder Chromium and Firefox load
-# unpacked, and the zip a store or Firefox's temporary loading takes. The manifest's version
-# is the kit's, from the file VERSION.
+# build/velmorin-extension.zip, manifest at its root, with its icons drawn from
+# extension/icon.svg (rsvg-convert): the folder Chromium and Firefox load unpacked, and the
+# zip a store or Firefox's temporary loading takes. The manifest's version is the kit's,
+# from the file VERSION.
 #   scripts/pack_extension.sh [OUT_DIR]     (OUT_DIR/extension, ... instead of build/)
 # The same commit gives the same bytes: every file carries the time of the sources' commit
 # (SOURCE_DATE_EPOCH, when not given) and mode 0644, the zip lists them sorted, without
@@ -36,8 +37,15 @@ version="$(head -n 1 "$REPO_ROOT/VERSION")"
 sed -i 's/^\(  "version": "\)[^"]*"/\1'"$version"'"/' "$dir/manifest.json"
 grep -q "^  \"version\": \"$version\"," "$dir/manifest.json" ||
   { echo "pack_extension: the manifest's version could not be set to $version" >&2; exit 1; }
+# The icons the manifest names, each size drawn from the one picture extension/icon.svg.
+command -v rsvg-convert >/dev/null ||
+  { echo "pack_extension: rsvg-convert not found (scripts/setup.sh installs librsvg2-bin)" >&2; exit 1; }
+mkdir -p "$dir/icons"
+for size in 16 32 48 128; do
+  rsvg-convert -w "$size" -h "$size" "$REPO_ROOT/extension/icon.svg" -o "$dir/icons/icon-$size.png"
+done
 find "$dir" -type f -exec chmod 0644 {} +
-chmod 0755 "$dir"
+find "$dir" -type d -exec chmod 0755 {} +
 find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 (cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip_file" -@)
-echo "extension: $dir ($(ls "$dir" | wc -l) files), packed as $zip_file"
+echo "extension: $dir ($(find "$dir" -type f | wc -l) files), packed as $zip_file"

@@ -13,7 +13,7 @@ PACKAGES=(
   wine wine64 wine32:i386 xvfb xauth x11-utils imagemagick
   libboost-dev curl wrk wget zip unzip chromium fonts-wine
   libcli11-dev jasmin-sable default-jdk-headless nsis clang libclang-rt-14-dev libxml2-utils
-  osslsigncode openssl emscripten nlohmann-json3-dev firefox-esr nodejs
+  osslsigncode openssl emscripten nlohmann-json3-dev firefox-esr nodejs librsvg2-bin aria2
 )
 
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

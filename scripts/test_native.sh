@@ -4,7 +4,8 @@
 # suite, two tests side by side: the table tests, and every fuzz target from its seeds with
 # a fixed seed and a fixed number of inputs (fuzz_<target>, see native/CMakeLists.txt), so
 # the same checkout always gives the same result; and the browser extension end to end in
-# Debian's chromium and firefox-esr (extension_*, tests/extension). Counts come from CTest's JUnit XML
+# Debian's chromium and firefox-esr (extension_*, tests/extension), and the packed zip through
+# Mozilla's add-on linter (extension_lint, tests/extension_lint). Counts come from CTest's JUnit XML
 # (build/native/ctest-run-TOKEN/ctest-results.xml, TOKEN: VELMORIN_RUN_TOKEN or a new one;
 # read by scripts/ctest_counts.sh). Prints a table of the
 # fuzz runs and ends with "N passed, N failed".
@@ -24,6 +25,9 @@ BUILD_ROOT="${VELMORIN_BUILD_ROOT:-$REPO_ROOT/build}"
 # browser is downloaded: Debian's run) and the extension packed from this checkout.
 (cd "$REPO_ROOT/tests/extension" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error) ||
   echo "native: npm ci failed in tests/extension: the extension tests will fail"
+# The store's linter (pinned by tests/extension_lint/package-lock.json) for extension_lint.
+(cd "$REPO_ROOT/tests/extension_lint" && npm ci --prefer-offline --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+  echo "native: npm ci failed in tests/extension_lint: the linter test will fail"
 { [ -f "$BUILD_ROOT/wasm/velmorin_core.wasm" ] || "$REPO_ROOT/scripts/build_wasm.sh"; } &&
   "$REPO_ROOT/scripts/pack_extension.sh" "$BUILD_ROOT" ||
   echo "native: the extension could not be packed: the extension tests will fail"
