@@ -7,11 +7,13 @@
 #include "np_entry_points.h"
 #include "plugin_state.h"
 #include "queue_append.h"
+#include "queue_file.h"
 
 void ReloadPluginState(void)
 {
     ForgetQueueIndex();                   /* the only memory the record holds */
     gPlugin = PluginGlobalsAtLoad();
+    QueueFileReset();
     gSimpleBinding = JavaClassBindingUnbound();
     gPluginClassBinding = JavaClassBindingUnbound();
 }
