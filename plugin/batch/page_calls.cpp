@@ -156,6 +156,11 @@ void PageSaveString(const PageCaller *caller, const char *url, int32_t index)
     }
 }
 
+void ForgetPress(void)
+{
+    sPress = AddPress{};
+}
+
 /* Starts the batch download on the caller's instance with startingBatch set around
  * StartBatch, then handles a stream end that arrived meanwhile. Returns 1 always;
  * StartBatch reports its own failures. */

@@ -66,7 +66,7 @@ static const MessageEntry sMessages[] = {
     { "DIR_OCCUPIED", MSG_DIR_OCCUPIED, "s" },
     { "DIR_NOT_WRITABLE", MSG_DIR_NOT_WRITABLE, "s" },
     { "LISTING_NOT_REQUESTED", MSG_LISTING_NOT_REQUESTED, "s" },
-    { "LOG_UNWRITABLE", MSG_LOG_UNWRITABLE, "ss" },
+    { "LOG_UNWRITABLE", MSG_LOG_UNWRITABLE, "s" },
     { "NOT_FETCHABLE", MSG_NOT_FETCHABLE, "s" },
 };
 

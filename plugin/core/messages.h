@@ -81,7 +81,7 @@
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
 
 /* The activity log. */
-#define MSG_LOG_UNWRITABLE "cannot write %s: %s"
+#define MSG_LOG_UNWRITABLE "cannot write \\status.txt: %s"
 
 /* The extension edition: an entry a browser must not be handed as a file. */
 #define MSG_NOT_FETCHABLE    "%s: not a file address - skipped..."

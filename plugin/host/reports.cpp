@@ -137,7 +137,7 @@ static void TellLogFailure(NPP instance, int error)
         return;
     sLogFailureTold = 1;
     char text[STATUS_TEXT_BYTES];
-    snprintf(text, sizeof text, MSG_LOG_UNWRITABLE, ACTIVITY_LOG_FILE, strerror(error));
+    snprintf(text, sizeof text, MSG_LOG_UNWRITABLE, strerror(error));   /* the log is ACTIVITY_LOG_FILE */
     ShowStatus(instance, text);
     ConsoleMessage(instance, text, -1);
 }
