@@ -130,10 +130,11 @@ static int WriteLogLine(const char *text)
 }
 
 /* Tells, once until the log is written again, that it cannot be written and why, on the
- * status line and the console of instance. */
+ * status line and the console of instance. Without an instance (a report for a window
+ * that is gone, which goes to no console) it waits for the next report that has one. */
 static void TellLogFailure(NPP instance, int error)
 {
-    if (sLogFailureTold)
+    if (sLogFailureTold || instance == NULL)
         return;
     sLogFailureTold = 1;
     char text[STATUS_TEXT_BYTES];
