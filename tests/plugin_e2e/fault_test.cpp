@@ -61,7 +61,7 @@ TEST_F(FaultTest, SameFileTwiceIsFetchedOnce)
     EXPECT_EQ(1u, LinesWithPrefix(run.output, ("[browser] GET " + Url("/files/data.bin") + ":").c_str()).size())
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("[console] " + Url("/files/data.bin") +
-                                                 " is listed twice in this batch - fetched once, as \\download\\data.bin..."))
+                                                 " is listed twice in this batch - fetched once, as \\download\\DATA.BIN..."))
         << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("already exists")) << "the batch wrote that file itself\n" << run.output;
 }
