@@ -50,8 +50,20 @@ static FileSpan FilePart(const char *name)
     return part;
 }
 
+/* Returns 1 when part is OWN_TEMP_PREFIX, at least one character, then suffix, letter
+ * case aside. */
+static int IsOwnTempName(FileSpan part, const char *suffix)
+{
+    size_t prefix = strlen(OWN_TEMP_PREFIX);
+    size_t length = strlen(suffix);
+    return part.length > prefix + length &&
+           SameAsciiTextNoCase(part.start, OWN_TEMP_PREFIX, prefix) &&
+           SameAsciiTextNoCase(part.start + part.length - length, suffix, length);
+}
+
 /* Returns 1 when part names one of the plug-in's own files in the download folder (a
- * download of that name would overwrite the queue being read), letter case aside. */
+ * download of that name would overwrite the queue being read, or a process's temporary
+ * file), letter case aside. */
 static int IsOwnFileName(FileSpan part)
 {
     static const char *const ownNames[] = { QUEUE_FILE_NAME, LISTING_FILE_NAME,
@@ -61,7 +73,7 @@ static int IsOwnFileName(FileSpan part)
         if (strlen(own) == part.length && SameAsciiTextNoCase(part.start, own, part.length))
             return 1;
     }
-    return 0;
+    return IsOwnTempName(part, DOWNLOAD_TEMP_SUFFIX) || IsOwnTempName(part, LIST_TEMP_SUFFIX);
 }
 
 /* Drops the trailing dots and blanks of part, as Windows does when it stores a file: the

@@ -32,6 +32,7 @@
 #define MSG_ENTRY_NUL        "Entry holds a NUL character - skipped: %.60s..."
 #define MSG_QUEUE_IS_PAGE    "%s holds a web page, not a download list - nothing was fetched.  Delete it to start a new batch."
 #define MSG_QUEUE_TOO_NEW    "%s was written for plugin vs %03.1f - nothing was fetched.  Upgrade the plugin, or delete the file to start a new batch."
+#define MSG_QUEUE_KEPT_CHANGED "%s changed while the batch read it - kept, not deleted"
 
 /* ADD TO BATCH. */
 #define MSG_ADDED        "%d new files added to batch.  Click [BATCH DOWNLOAD] button to actually download..."
@@ -42,6 +43,13 @@
 #define MSG_ADD_QUEUE_IS_PAGE "%s holds a web page, not a download list - %d files not added.  Delete it to start a new batch."
 #define MSG_ADD_QUEUE_TOO_NEW "%s was written for plugin vs %03.1f - %d files not added.  Upgrade the plugin, or delete the file to start a new batch."
 #define MSG_ADD_QUEUE_UNREADABLE "%s cannot be read - %d files not added.  Check the download folder, then press [ADD TO BATCH] again."
+#define MSG_ADD_WHILE_LIST    "Sorry - %s is still arriving.  %d files not added: press [ADD TO BATCH] again when it has ended..."
+#define MSG_ADD_QUEUE_HELD    "%s is held open by a batch download in another window, or by another program - %d files not added: press [ADD TO BATCH] again when it is done..."
+/* The end of a press that did not add every address it was given: the counts, and why
+ * (one reason, or both joined by "; "). */
+#define MSG_ADD_NOT_ALL       "%d new files added to batch, %d listed already, %d not added: %s"
+#define MSG_REASON_NOT_ADDRESS "not a file address the batch queue can hold"
+#define MSG_REASON_NOT_WRITTEN "the Batch Download Queue could not be written"
 
 /* The Batch Download Window. */
 #define MSG_NO_WINDOW        "Unable to open the Batch Download Window"
@@ -58,6 +66,9 @@
 #define MSG_NOT_STORED       "%s: could not be stored"
 #define MSG_LIST_CUT         "%s: the %s did not arrive whole - nothing was fetched.  Try again later."
 #define MSG_LIST_NOT_STORED  "%s: the %s could not be stored as %s - nothing was fetched.  Check that the download folder can be written and has room."
+#define MSG_LIST_CUT_QUEUE_KEPT "%s: the list did not arrive whole - nothing was fetched, and %s was left as it was.  Try again later."
+#define MSG_LIST_NOT_PLACED  "%s: the list could not replace %s (a batch download in another window is reading it, or it cannot be written) - nothing was fetched, and the queue was left as it was."
+#define MSG_QUEUE_REPLACED   "%s replaced a queue of %d entries"
 #define MSG_STREAM_BUSY      "Sorry - %s is still arriving.  Not taken: %s.  Stop that transfer or close its window, then open this one again."
 #define MSG_BATCH_WAITS      "Sorry - %s is still arriving.  BATCH DOWNLOAD was not started.  Press it again once that transfer has ended."
 
@@ -68,6 +79,9 @@
 #define MSG_DIR_OCCUPIED     "The download folder %s is a file, not a folder.  Nothing can be downloaded - remove the file, or name another folder in \\brenmar.ini."
 #define MSG_DIR_NOT_WRITABLE "The download folder %s cannot be written.  Nothing can be downloaded - check its permissions and free space, or name another folder in \\brenmar.ini."
 #define MSG_LISTING_NOT_REQUESTED "Sorry - a batch download is running.  Not requested: %s"
+
+/* The activity log. */
+#define MSG_LOG_UNWRITABLE "cannot write \\status.txt: %s"
 
 /* The extension edition: an entry a browser must not be handed as a file. */
 #define MSG_NOT_FETCHABLE    "%s: not a file address - skipped..."

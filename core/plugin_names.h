@@ -26,5 +26,12 @@
 #define QUEUE_FILE_NAME      "brenmar.txt"
 #define LISTING_FILE_NAME    "brenmar.tmp"
 #define DOWNLOAD_TEMP_NAME   "brenmar.part"   /* a download until its stream ends complete */
+/* The temporary files of one browser process are named OWN_TEMP_PREFIX, the process's
+ * number, then DOWNLOAD_TEMP_SUFFIX (a download) or LIST_TEMP_SUFFIX (a list arriving
+ * beside the queue), so that two processes never write one file: "brenmar.1f4.part".
+ * No download is stored under such a name. */
+#define OWN_TEMP_PREFIX      "brenmar."
+#define DOWNLOAD_TEMP_SUFFIX ".part"
+#define LIST_TEMP_SUFFIX     ".new"
 
 #endif /* PLUGIN_NAMES_H */

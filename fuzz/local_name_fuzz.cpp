@@ -30,8 +30,16 @@ namespace {
 bool NamesOwnFile(const std::string &name)
 {
     const std::string upper = UpperAscii(name);
+    const std::string prefix = UpperAscii(OWN_TEMP_PREFIX);
+    auto isTemp = [&](const char *suffix) {
+        const std::string tail = UpperAscii(suffix);
+        return upper.size() > prefix.size() + tail.size() &&
+               upper.compare(0, prefix.size(), prefix) == 0 &&
+               upper.compare(upper.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    const bool ownTemp = isTemp(DOWNLOAD_TEMP_SUFFIX) || isTemp(LIST_TEMP_SUFFIX);
     return upper == UpperAscii(QUEUE_FILE_NAME) || upper == UpperAscii(LISTING_FILE_NAME) ||
-           upper == UpperAscii(DOWNLOAD_TEMP_NAME);
+           upper == UpperAscii(DOWNLOAD_TEMP_NAME) || ownTemp;
 }
 
 bool HoldsForbidden(const std::string &name)

@@ -8,6 +8,7 @@
 #include "browser_calls.h"
 #include "instances.h"
 #include "java_bindings.h"
+#include "page_calls.h"
 #include "plugin_hooks.h"
 #include "queue.h"
 #include "queue_append.h"
@@ -125,7 +126,7 @@ extern "C" NPError WINAPI NP_Initialize(NPNetscapeFuncs *pFuncs)
     return NPP_Initialize();
 }
 
-/* Releases the Java bindings and the queue index and forgets the browser's table and its
+/* Releases the Java bindings and the queue index, forgets a press left open, and forgets the browser's table and its
  * scripting objects: no browser call can be made after this, and no NPP_GetValue hands
  * out an object. javaEnv is kept (the bindings were undone through it); the next
  * NP_Initialize chooses the bridge afresh. Returns NPERR_NO_ERROR; cannot fail. */
@@ -133,6 +134,7 @@ extern "C" NPError WINAPI NP_Shutdown(void)
 {
     NPP_Shutdown();
     ForgetQueueIndex();
+    ForgetPress();
     gPlugin.navigatorFuncs = NULL;
     gPlugin.scripting = 0;
     return NPERR_NO_ERROR;

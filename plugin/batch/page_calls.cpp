@@ -21,6 +21,9 @@ typedef struct AddPress {
                                adds nothing after it (the queue will not change meanwhile) */
     int32_t notAdded;       /* addresses of the press not added because of it */
     double  queueVersion;   /* with QUEUE_ADD_QUEUE_TOO_NEW: the version the queue names */
+    int32_t listed;         /* addresses the queue held already */
+    int32_t notAddresses;   /* addresses the queue cannot hold (QUEUE_ADD_REFUSED) */
+    int32_t notWritten;     /* addresses whose append failed (QUEUE_ADD_FAILED) */
 } AddPress;
 
 static AddPress sPress;
@@ -46,6 +49,12 @@ static void ReportRefusedPress(NPP instance)
     case QUEUE_ADD_BATCH_RUNNING:
         ReportStatus(instance, channels, MSG_ADD_WHILE_RUNNING, sPress.notAdded);
         break;
+    case QUEUE_ADD_LIST_ARRIVING:
+        ReportStatus(instance, channels, MSG_ADD_WHILE_LIST, OutputOwnerUrl(), sPress.notAdded);
+        break;
+    case QUEUE_ADD_HELD_ELSEWHERE:
+        ReportStatus(instance, channels, MSG_ADD_QUEUE_HELD, path, sPress.notAdded);
+        break;
     case QUEUE_ADD_QUEUE_IS_PAGE:
         ReportStatus(instance, channels, MSG_ADD_QUEUE_IS_PAGE, path, sPress.notAdded);
         break;
@@ -59,15 +68,36 @@ static void ReportRefusedPress(NPP instance)
     }
 }
 
+/* Reports the end of a press that nothing stopped: the files added ("Nothing to add..."
+ * only when every address was listed already), or, when some address was not added, the
+ * counts of added, listed already and not added with the reason (logged too). */
+static void ReportPressEnd(NPP instance)
+{
+    int32_t notAdded = sPress.notAddresses + sPress.notWritten;
+    if (notAdded == 0) {
+        if (gPlugin.queueCount != 0)      /* the files this press added */
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ADDED, gPlugin.queueCount);
+        else
+            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NOTHING);
+        return;
+    }
+    const char *reason = sPress.notWritten == 0   ? MSG_REASON_NOT_ADDRESS
+                       : sPress.notAddresses == 0 ? MSG_REASON_NOT_WRITTEN
+                                                  : MSG_REASON_NOT_ADDRESS "; " MSG_REASON_NOT_WRITTEN;
+    ReportStatus(instance, REPORT_SHOW | REPORT_SEND | REPORT_LOG, MSG_ADD_NOT_ALL,
+                 gPlugin.queueCount, sPress.listed, notAdded, reason);
+}
+
 /* Index 0 opens an "ADD TO BATCH" press: the count of added files goes to 0 and the queue
  * file will be read afresh at the first append; the string is not looked at. Index -1
- * closes it: the index of the queue file is freed, the count is shown and sent
- * ("Nothing to add..." for 0) and kept. Any other index appends the URL to the queue file
+ * closes it: the index of the queue file is freed, the outcome is shown and sent
+ * (ReportPressEnd) and the count kept. Any other index appends the URL to the queue file
  * unless an entry there equals it, and counts it; a URL the queue cannot hold or a queue
- * that cannot be written is reported and not counted; a null URL is ignored. A queue
- * that must not be added to (a batch is reading it, the batch would refuse it, it cannot
- * be read) stops the press: nothing more is tried, and its end says why and how many
- * addresses were not added, instead of a count of added files. */
+ * that cannot be written is reported, logged and counted as not added; a null URL is
+ * ignored. A queue that must not be added to (a list arrives that will replace it, a
+ * batch starts or reads it, here or in another process, the batch would refuse it, it
+ * cannot be read) stops the press: nothing more is tried, and its end says why and how
+ * many addresses were not added, instead of a count of added files. */
 void PageSaveString(const PageCaller *caller, const char *url, int32_t index)
 {
     if (index == 0) {
@@ -81,10 +111,8 @@ void PageSaveString(const PageCaller *caller, const char *url, int32_t index)
         NPP instance = CallerInstance(caller);
         if (sPress.refusal != 0)
             ReportRefusedPress(instance);
-        else if (gPlugin.queueCount != 0) /* the files this press added */
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_ADDED, gPlugin.queueCount);
         else
-            ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_NOTHING);
+            ReportPressEnd(instance);
         sPress = AddPress{};
         return;
     }
@@ -101,11 +129,20 @@ void PageSaveString(const PageCaller *caller, const char *url, int32_t index)
         gPlugin.queueCount++;             /* one more file added */
         break;
     case QUEUE_ADD_REFUSED:
-        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND, MSG_NOT_QUEUED, url);
+        sPress.notAddresses++;
+        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND | REPORT_LOG,
+                     MSG_NOT_QUEUED, url);
         break;
     case QUEUE_ADD_FAILED:
-        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND, MSG_QUEUE_FAILED, url);
+        sPress.notWritten++;
+        ReportStatus(CallerInstance(caller), REPORT_SHOW | REPORT_SEND | REPORT_LOG,
+                     MSG_QUEUE_FAILED, url);
         break;
+    case QUEUE_ADD_DUPLICATE:
+        sPress.listed++;                  /* listed already: shows only in the counts */
+        break;
+    case QUEUE_ADD_LIST_ARRIVING:
+    case QUEUE_ADD_HELD_ELSEWHERE:
     case QUEUE_ADD_BATCH_RUNNING:
     case QUEUE_ADD_QUEUE_IS_PAGE:
     case QUEUE_ADD_QUEUE_TOO_NEW:
@@ -115,8 +152,13 @@ void PageSaveString(const PageCaller *caller, const char *url, int32_t index)
         sPress.queueVersion = queueVersion;
         break;
     default:
-        break;                            /* already queued: shows only in the count */
+        break;
     }
+}
+
+void ForgetPress(void)
+{
+    sPress = AddPress{};
 }
 
 /* Starts the batch download on the caller's instance with startingBatch set around

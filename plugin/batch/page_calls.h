@@ -26,4 +26,9 @@ int32_t PageGetIt(const PageCaller *caller);
 int     PageGetString(void);
 void    PagePrintToStdout(const char *text);
 
+/* Forgets an ADD TO BATCH press left open (no closing call came), as at load: the next
+ * press's end counts only its own addresses. Called when the plug-in is shut down.
+ * Cannot fail. */
+void    ForgetPress(void);
+
 #endif /* PAGE_CALLS_H */

@@ -13,7 +13,10 @@
  *               end builds the page (listing) or begins a batch: AdvanceQueue ->
  *               BeginBatch. StartBatch (the page's BATCH DOWNLOAD) begins one too.
  *
- *   COUNTING    inside BeginBatch only; no callback returns in this state. The queue file
+ *   COUNTING    inside BeginBatch only; no callback returns in this state. The queue file,
+ *               opened through queue_file.cpp (BATCH_STARTING there: ADD TO BATCH is
+ *               refused, also one that comes back into the plug-in through a report;
+ *               held deny-write against other processes until the batch lets it go),
  *               is read whole: a "<" line (a web page, not a list), a header of a newer
  *               version or a missing file stops here and returns to the state counting
  *               began from (filesRequested unchanged, queueReader closed, file kept).
@@ -37,13 +40,14 @@
  *               queue file kept so that a later start (StartBatch) picks it up where it
  *               stopped, with the notes of what it stored before (sRun.resumable).
  *
- *   DONE        filesRequested == entries + 1, queueReader closed, queue file deleted,
+ *   DONE        filesRequested == entries + 1, queueReader closed, queue file deleted
+ *               (only when it is still the file the batch opened: else kept and told),
  *               the totals reported (EndOfQueue). Streams that still arrive are refused;
  *               instance creation (NPP_New) or StartBatch returns to IDLE.
  *
  * STATES OF ONE DOWNLOADED FILE: requested (sRun.awaitingStream, URL in lineBuffer) ->
  * receiving (TakeRequestedUrl has handed the URL to its stream's record; written under
- * DOWNLOAD_TEMP_NAME) -> stored under its own name (NPRES_DONE, every byte written) or
+ * this process's temporary name, queue_file.cpp) -> stored under its own name (NPRES_DONE, every byte written) or
  * removed and reported (any other end). The last two are streams.cpp's. */
 #include "queue.h"
 
@@ -54,6 +58,7 @@
 #include "file_calls.h"
 #include "line_reader.h"
 #include "local_name.h"
+#include "queue_file.h"
 #include "reports.h"
 #include "streams.h"
 #include "url_set.h"
@@ -65,8 +70,9 @@ typedef struct BatchRun {
     int32_t awaitingStream;  /* a request is out; its stream has not begun */
     int32_t total;           /* the number N announced for the batch begun last */
     UrlSet  stored;          /* the local paths (upper-cased) of the files the running
-                                batch stored, each with "ordinal<TAB>URL" of its entry:
-                                such a file is no file that "already exists" */
+                                batch stored, each with "ordinal<TAB>path<TAB>URL" of its
+                                entry (the path as stored): such a file is no file that
+                                "already exists" */
     int32_t resumable;       /* the batch stopped early (AbandonBatch): its queue file and
                                 its notes in stored are kept for StartBatch */
 } BatchRun;
@@ -131,12 +137,15 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
         UrlSetClear(&sRun.stored);        /* nothing stored by this batch yet */
     sRun.resumable = 0;
     if (gPlugin.queueReader != NULL) {    /* left by a batch that ended early */
-        fclose(gPlugin.queueReader);
+        QueueFileReleaseBatch(gPlugin.queueReader);
         gPlugin.queueReader = NULL;
     }
     FILE *reader = NULL;
+    /* From here appends are refused (the reports below may call back into the plug-in),
+     * and the queue is held deny-write until the batch lets it go. Binary: no byte but a
+     * Ctrl-Z ends it early. */
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, gPlugin.queuePath, QUEUE_PATH_BYTES) == 0)
-        reader = gFileCalls.openStream(gPlugin.queuePath, "rb");   /* no byte ends it early */
+        reader = QueueFileOpenForBatch(gPlugin.queuePath);
     if (reader == NULL) {
         ShowStatus(instance, missingQueueText);
         return 0;
@@ -150,7 +159,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
         ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_IS_PAGE, gPlugin.queuePath);
         ShowStatus(instance, MSG_NO_FILES);
         gPlugin.queueCount = 0;           /* no entries counted */
-        fclose(reader);
+        QueueFileReleaseBatch(reader);
         return 0;
     }
     if (scan.stops == QUEUE_IS_TOO_NEW) {
@@ -160,7 +169,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
                      gPlugin.queuePath, gPlugin.serverVersion);
         ReportStatus(instance, REPORT_SHOW, MSG_UPGRADE, PLUGIN_VERSION,
                      gPlugin.serverVersion);
-        fclose(reader);
+        QueueFileReleaseBatch(reader);
         return 0;
     }
     gPlugin.queueCount = (int32_t)scan.entries;   /* the entries counted */
@@ -171,6 +180,7 @@ static int BeginBatch(NPP instance, const char *missingQueueText, char *line, si
     line[0] = '\0';
     rewind(reader);
     gPlugin.queueReader = reader;
+    QueueFileBatchReads();
     sRun.instance = instance;
     sRun.awaitingStream = 0;
     sRun.total = AnnouncedCount();
@@ -187,10 +197,11 @@ static int PathExists(const char *path)
 #define ORDINAL_TEXT_BYTES 16     /* "2147483647" and its tab */
 
 /* Returns the note this batch (or its run before it stopped early) keeps of the file it
- * stored under path (letter case aside, as the file system compares names): the URL of
- * its entry in *url and that entry's place in the queue in *ordinal. Returns 0 when it
- * stored nothing there. */
-static int StoredByThisBatch(const char *path, const char **url, long *ordinal)
+ * stored under path (letter case aside, as the file system compares names): the path as
+ * it was stored in storedPath (storedBytes bytes), the URL of its entry in *url and that
+ * entry's place in the queue in *ordinal. Returns 0 when it stored nothing there. */
+static int StoredByThisBatch(const char *path, char *storedPath, size_t storedBytes,
+                             const char **url, long *ordinal)
 {
     char key[LOCAL_PATH_BYTES];
     lstrcpynA(key, path, sizeof key);
@@ -200,7 +211,11 @@ static int StoredByThisBatch(const char *path, const char **url, long *ordinal)
         return 0;
     char *tab = NULL;
     *ordinal = strtol(note, &tab, 10);
-    *url = (tab != NULL && *tab == '\t') ? tab + 1 : "";
+    const char *stored = (tab != NULL && *tab == '\t') ? tab + 1 : "";
+    const char *end = strchr(stored, '\t');
+    size_t length = end != NULL ? (size_t)(end - stored) : strlen(stored);
+    lstrcpynA(storedPath, stored, (int)(length + 1 < storedBytes ? length + 1 : storedBytes));
+    *url = end != NULL ? end + 1 : "";
     return 1;
 }
 
@@ -212,24 +227,30 @@ void NoteStoredDownload(const char *path, const char *url)
     lstrcpynA(key, path, sizeof key);
     CharUpperBuffA(key, (DWORD)strlen(key));
     /* The entry being fetched is the one read last: its place is filesRequested. */
-    size_t noteBytes = ORDINAL_TEXT_BYTES + strlen(url != NULL ? url : "") + 1;
+    /* "ordinal<TAB>path as stored<TAB>URL" */
+    size_t noteBytes = ORDINAL_TEXT_BYTES + strlen(path) + 1 + strlen(url != NULL ? url : "") + 1;
     char *note = (char *)malloc(noteBytes);
     if (note == NULL)
         return;
-    snprintf(note, noteBytes, "%ld\t%s", (long)gPlugin.filesRequested, url != NULL ? url : "");
+    snprintf(note, noteBytes, "%ld\t%s\t%s", (long)gPlugin.filesRequested, path,
+             url != NULL ? url : "");
     UrlSetAddWithValue(&sRun.stored, key, note);
     free(note);
 }
 
 /* End of the queue: reports the totals on the status line and console, closes and deletes
- * the queue file and leaves the batch done (filesRequested one past the last entry). */
+ * the queue file (only when it is still the file the batch read: else it is kept, and
+ * that is told and logged) and leaves the batch done (filesRequested one past the last
+ * entry). */
 static void EndOfQueue(NPP instance)
 {
     ReportStatus(instance, REPORT_SHOW | REPORT_SEND, MSG_END_OF_QUEUE, sRun.total,
                  gPlugin.bytesReceived);
-    fclose(gPlugin.queueReader);
+    FILE *reader = gPlugin.queueReader;
     gPlugin.queueReader = NULL;
-    gFileCalls.deleteFile(gPlugin.queuePath);
+    if (!QueueFileEndBatch(reader))
+        ReportStatus(instance, REPORT_SEND | REPORT_LOG, MSG_QUEUE_KEPT_CHANGED,
+                     gPlugin.queuePath);
     gPlugin.filesRequested++;
     sRun.instance = NULL;
     sRun.awaitingStream = 0;
@@ -278,13 +299,16 @@ static int SkipEntry(NPP instance, const char *entry, const QueueLine *read)
     if (PathExists(path)) {
         const char *earlier = NULL;
         long ordinal = 0;
-        int stored = StoredByThisBatch(path, &earlier, &ordinal);
+        char storedPath[LOCAL_PATH_BYTES];
+        int stored = StoredByThisBatch(path, storedPath, sizeof storedPath, &earlier, &ordinal);
         if (stored && ordinal == gPlugin.filesRequested)
             stored = 0;                   /* this very entry, stored before a stop */
+        /* Named as stored: the file both entries map to, whatever the later entry's own
+         * letter case. */
         if (stored && strcmp(earlier, entry) == 0)
-            ReportStatus(instance, told, MSG_LISTED_TWICE, entry, path);
+            ReportStatus(instance, told, MSG_LISTED_TWICE, entry, storedPath);
         else if (stored)
-            ReportStatus(instance, told, MSG_NAME_TAKEN, path, earlier, entry);
+            ReportStatus(instance, told, MSG_NAME_TAKEN, storedPath, earlier, entry);
         else
             ReportStatus(instance, told, MSG_EXISTS, path);
         return 1;
@@ -373,10 +397,8 @@ void AbandonBatch(NPP instance)
     if (instance == NULL || instance != sRun.instance || !BatchIsFetching())
         return;
     DropDownload();
-    if (gPlugin.queueReader != NULL) {
-        fclose(gPlugin.queueReader);
-        gPlugin.queueReader = NULL;
-    }
+    QueueFileReleaseBatch(gPlugin.queueReader);
+    gPlugin.queueReader = NULL;
     gPlugin.filesRequested = 0;
     sRun.instance = NULL;
     DropRequestedUrl();

@@ -1,5 +1,7 @@
 /* queue_append.cpp - the queue appender behind the page's ADD TO BATCH: appends one
- * address at a time to the queue file "brenmar.txt" unless an entry there equals it. The
+ * address at a time to the queue file "brenmar.txt" unless an entry there equals it, the
+ * file opened, written and cut by its owner (host/queue_file.cpp), which also says when
+ * no append may be made. The
  * duplicate test asks an index of the file's entries, read by the batch's own entry reader
  * and kept here between the addresses of one press, read again whenever the file's stamp
  * shows that someone else changed it. Nothing is appended to a queue the batch is reading
@@ -22,6 +24,7 @@
 #include "plugin_state.h"
 #include "queue.h"
 #include "queue_append_rules.h"
+#include "queue_file.h"
 #include "url_set.h"
 
 /* What tells one state of a file at a path from another without opening or reading it:
@@ -78,7 +81,7 @@ static int WalkQueueFile(const char *path, QueueWalk walk, void *context, ListEn
                          int *stops, double *version)
 {
     *stops = QUEUE_RUNS;
-    FILE *queue = gFileCalls.openStream(path, "rb");
+    FILE *queue = QueueFileOpenToRead(path);
     if (queue == NULL)
         return -1;
     char line[LINE_BUFFER_BYTES];
@@ -224,41 +227,32 @@ static int RefusedQueueAnswer(int stops, double version, double *queueVersion)
     return stops == QUEUE_IS_WEB_PAGE ? QUEUE_ADD_QUEUE_IS_PAGE : QUEUE_ADD_QUEUE_TOO_NEW;
 }
 
-/* Opens the queue file at path for appending, shared with every other opener; create is
- * _O_CREAT or 0. Returns its handle, or -1. */
-static int OpenForAppend(const char *path, int create)
-{
-    return gFileCalls.openHandle(path, _O_WRONLY | create | _O_APPEND | _O_BINARY, _SH_DENYNO,
-                                 _S_IREAD | _S_IWRITE);
-}
+/* Where the Ctrl-Z that ends the list stands after the last append (-1: none). */
+static long sMarkAfterAppend = -1;
 
-/* Writes url as AppendLine does through file, open for appending, and closes it. Returns 1
- * when all of it was written and the file closed, else 0. */
-static int WriteAppendAndClose(int file, const char *url, ListEnd end)
+/* Writes url as AppendLine does through file, open for appending, and closes it
+ * (QueueFileAppend: at the end of the list, before a Ctrl-Z that ends it when lines
+ * follow the mark). Returns 1 when all of it was written and the file closed, else 0. */
+static int WriteAppendAndClose(const char *path, int file, const char *url, ListEnd end)
 {
     char entry[LINE_BUFFER_BYTES + 4];    /* CR LF, the URL, CR LF */
     size_t length = ComposeQueueAppend(url, end, entry, sizeof entry);
-    int ok = length != 0;
-    if (ok && end.endMarkAt >= 0)
-        ok = gFileCalls.changeSize(file, end.endMarkAt) == 0;
-    if (ok)
-        ok = gFileCalls.write(file, entry, (unsigned)length) == (int)length;
-    if (gFileCalls.close(file) != 0)
-        ok = 0;
-    return ok;
+    return QueueFileAppend(path, file, entry, length, end.endMarkAt, &sMarkAfterAppend);
 }
 
 /* Appends url after the end of the list of the queue file at path (ComposeQueueAppend:
  * a line break first unless end.endsLine), the file created when missing. When
- * end.endMarkAt is not -1 the file is first cut there: the Ctrl-Z that ends the list goes,
- * and with it what stood after it, which no batch reads; an entry behind it would never
- * be fetched. Returns 1 when all of it was written and the file closed, else 0. */
-static int AppendLine(const char *path, const char *url, ListEnd end)
+ * end.endMarkAt is not -1 a Ctrl-Z there ends the list: the entry takes its place, and
+ * lines after the mark, which no batch reads, stay after the entry as they were (an
+ * entry behind the mark would never be fetched). Returns 1 when all of it was written
+ * and the file closed, else 0 with *heldElsewhere set when another opener's sharing
+ * refused the file (another process's batch reads it). */
+static int AppendLine(const char *path, const char *url, ListEnd end, int *heldElsewhere)
 {
-    int file = OpenForAppend(path, _O_CREAT);
+    int file = QueueFileOpenForAppend(path, _O_CREAT, heldElsewhere);
     if (file < 0)
         return 0;
-    return WriteAppendAndClose(file, url, end);
+    return WriteAppendAndClose(path, file, url, end);
 }
 
 /* Counts url, appended just now, in the index that it was compared with (indexed: the
@@ -270,7 +264,7 @@ static void NoteAppended(const char *path, const char *url, int indexed)
         ReadFileStamp(path, &sIndex.stamp)) {
         sIndex.stamped = 1;
         sIndex.endsLine = 1;
-        sIndex.endMarkAt = -1;
+        sIndex.endMarkAt = sMarkAfterAppend;
     } else {
         ForgetQueueIndex();               /* read the file again next time */
     }
@@ -299,16 +293,17 @@ static int AppendToIndexedQueue(const char *path, const char *url)
     if (!sIndex.valid || !sIndex.stamped || sIndex.stops != QUEUE_RUNS ||
         UrlSetContains(&sIndex.urls, url))
         return -1;
-    int file = OpenForAppend(path, 0);
+    int heldElsewhere = 0;
+    int file = QueueFileOpenForAppend(path, 0, &heldElsewhere);
     if (file < 0)
-        return -1;
+        return heldElsewhere ? QUEUE_ADD_HELD_ELSEWHERE : -1;
     FileStamp now = {};
     if (!ReadOpenFileStamp(file, &now) || !SameFileStamp(&now, &sIndex.stamp)) {
         gFileCalls.close(file);
         return -1;
     }
     ListEnd end = { sIndex.endsLine, sIndex.endMarkAt };
-    if (!WriteAppendAndClose(file, url, end)) {
+    if (!WriteAppendAndClose(path, file, url, end)) {
         ForgetQueueIndex();
         return QUEUE_ADD_FAILED;
     }
@@ -324,8 +319,10 @@ static int AppendToIndexedQueue(const char *path, const char *url)
  * and returns QUEUE_ADD_ADDED. The blanks and tabs around url are no part of it: they are
  * dropped first, as the batch drops them around every entry it reads.
  * Nothing is written, and the queue file is left as it is, when the answer could only be
- * a lie: QUEUE_ADD_BATCH_RUNNING while a batch is reading the queue (it may have read its
- * end already), QUEUE_ADD_QUEUE_IS_PAGE or QUEUE_ADD_QUEUE_TOO_NEW (the version in
+ * a lie: QUEUE_ADD_BATCH_RUNNING while a batch starts or reads the queue (it may have read
+ * its end already), QUEUE_ADD_LIST_ARRIVING while a list arrives that will replace it
+ * (the rule is queue_file.cpp's, QueueFileRefusesAppend), QUEUE_ADD_HELD_ELSEWHERE when
+ * another process's batch holds it against writers, QUEUE_ADD_QUEUE_IS_PAGE or QUEUE_ADD_QUEUE_TOO_NEW (the version in
  * *queueVersion, when not null) for a queue the batch refuses whole, QUEUE_ADD_UNREADABLE
  * for a queue file that is there but cannot be read (its entries cannot be compared).
  * The duplicate test asks an index of the queue's entries, read at the first address of
@@ -341,8 +338,11 @@ int AppendToQueue(const char *url, double *queueVersion)
     if (url == NULL || !TrimmedAddress(url, strlen(url), entry, sizeof entry) ||
         !IsQueueableEntry(entry))
         return QUEUE_ADD_REFUSED;
-    if (BatchIsFetching())
-        return QUEUE_ADD_BATCH_RUNNING;
+    switch (QueueFileRefusesAppend()) {  /* the one rule for every holder of the queue */
+    case APPEND_LIST_ARRIVING: return QUEUE_ADD_LIST_ARRIVING;
+    case APPEND_BATCH_RUNNING: return QUEUE_ADD_BATCH_RUNNING;
+    default:                   break;
+    }
     char path[QUEUE_PATH_BYTES];
     if (ComposeDirFilePath(gPlugin.downloadDir, QUEUE_FILE_NAME, path, sizeof path) != 0)
         return QUEUE_ADD_FAILED;
@@ -377,9 +377,10 @@ int AppendToQueue(const char *url, double *queueVersion)
         if (found == 1)
             return QUEUE_ADD_DUPLICATE;
     }
-    if (!AppendLine(path, entry, end)) {
+    int heldElsewhere = 0;
+    if (!AppendLine(path, entry, end, &heldElsewhere)) {
         ForgetQueueIndex();
-        return QUEUE_ADD_FAILED;
+        return heldElsewhere ? QUEUE_ADD_HELD_ELSEWHERE : QUEUE_ADD_FAILED;
     }
     NoteAppended(path, entry, indexed);
     return QUEUE_ADD_ADDED;

@@ -18,6 +18,7 @@
 #include "local_name.h"
 #include "page_writer.h"
 #include "queue.h"
+#include "queue_file.h"
 #include "reports.h"
 
 #define CACHE_MARK "\\CACHE\\"   /* in the path the browser passes for its cache file */
@@ -96,11 +97,13 @@ static const char *OwnListUrl(NPP instance)
 }
 
 /* Returns 1 when a stream of instance that is no download is its listing: the instance
- * was created with URL, or (an instance without an address of its own) the latest
- * instance was. */
+ * was created with URL, whatever instances were created after it (one created without
+ * URL takes lists, also when a page-mode instance came later). An instance without a
+ * record of its own follows the latest instance. */
 static int TakesListing(NPP instance)
 {
-    return OwnListUrl(instance) != NULL || gPlugin.pageMode;
+    const InstanceData *data = instance != NULL ? (const InstanceData *)instance->pdata : NULL;
+    return data != NULL ? data->createdWithUrl != 0 : gPlugin.pageMode != 0;
 }
 
 /* The address of instance's listing: its own, else the latest instance's; "" when
@@ -253,7 +256,7 @@ int32_t NPP_Write(NPP instance, NPStream *stream, int32_t offset, int32_t len, v
     const char *bytes = (const char *)buffer;
     int32_t left = len;
     while (left > 0) {
-        int written = gFileCalls.write(gPlugin.outputHandle, bytes, (unsigned)left);
+        int written = QueueFileWrite(gPlugin.outputHandle, bytes, (unsigned)left);
         if (written <= 0) {
             record->outputFailed = 1;
             break;
@@ -275,8 +278,8 @@ static int ContainsNoCase(const char *text, const char *mark)
     return 0;
 }
 
-/* Opens path emptied for reading and writing, created when missing, untranslated, shared
- * with other openers. Returns the handle, or -1. */
+/* Opens path (the listing copy) emptied for reading and writing, created when missing,
+ * untranslated, shared with other openers. Returns the handle, or -1. */
 static int OpenEmptied(const char *path)
 {
     if (path[0] == '\0')
@@ -286,10 +289,12 @@ static int OpenEmptied(const char *path)
 }
 
 /* Opens the output file of record's stream as kind says, named after upperName, and
- * makes record its owner. The queue file and the listing copy are opened under their
- * names; a download under DOWNLOAD_TEMP_NAME, with its own path kept in the record's
- * downloadPath, announced with "Downloading file #%d of %d: %s...". A failed open leaves
- * outputHandle -1: the bytes are counted but not stored. Sets outputOpen. */
+ * makes record its owner. A list is written beside the queue, into this process's own
+ * list file (queue_file.cpp: it replaces the queue only when it ended whole); the
+ * listing copy under its name; a download under this process's temporary name, with its
+ * own path kept in the record's downloadPath, announced with "Downloading file #%d of
+ * %d: %s...". A failed open leaves outputHandle -1: the bytes are counted but not
+ * stored. Sets outputOpen. */
 static void OpenOutputFile(NPP instance, StreamRecord *record, int32_t kind,
                            const char *upperName)
 {
@@ -298,16 +303,19 @@ static void OpenOutputFile(NPP instance, StreamRecord *record, int32_t kind,
     gPlugin.outputOpen = 1;
     sOutputOwner = record;
     record->outputFailed = 0;
-    if (kind == OUTPUT_QUEUE || kind == OUTPUT_LISTING) {
+    if (kind == OUTPUT_QUEUE) {
+        gPlugin.outputHandle = QueueFileBeginList();
+        return;
+    }
+    if (kind == OUTPUT_LISTING) {
         if (ComposeDirFilePath(gPlugin.downloadDir, upperName, path, sizeof path) == 0)
             gPlugin.outputHandle = OpenEmptied(path);
         return;
     }
     if (kind != OUTPUT_DOWNLOAD)
         return;
-    if (ComposeStoredPath(gPlugin.downloadDir, upperName, record->downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK
-        && ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, path, sizeof path) == 0)
-        gPlugin.outputHandle = OpenEmptied(path);
+    if (ComposeStoredPath(gPlugin.downloadDir, upperName, record->downloadPath, LOCAL_PATH_BYTES) == LOCAL_NAME_OK)
+        gPlugin.outputHandle = QueueFileOpenDownload();
     ReportStatus(instance, REPORT_SEND | REPORT_SHOW, MSG_DOWNLOADING, gPlugin.filesRequested,
                  BatchTotal(), record->downloadPath);
 }
@@ -340,15 +348,12 @@ void NPP_StreamAsFile(NPP instance, NPStream *stream, const char *fname)
 static void FinishDownload(NPP instance, StreamRecord *record, NPReason reason, int owned,
                            int stored)
 {
-    char tempPath[LOCAL_PATH_BYTES] = "";
-    ComposeDirFilePath(gPlugin.downloadDir, DOWNLOAD_TEMP_NAME, tempPath, sizeof tempPath);
     const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_LOG;
-    if (reason == NPRES_DONE && stored &&
-        gFileCalls.moveFileEx(tempPath, record->downloadPath, MOVEFILE_REPLACE_EXISTING)) {
+    if (reason == NPRES_DONE && stored && QueueFilePlaceDownload(record->downloadPath)) {
         NoteStoredDownload(record->downloadPath, record->downloadUrl);
     } else {
-        if (owned && tempPath[0] != '\0')
-            gFileCalls.deleteFile(tempPath);
+        if (owned)
+            QueueFileDropDownload();
         const char *format = reason == NPRES_DONE        ? MSG_NOT_STORED
                            : reason == NPRES_NETWORK_ERR ? MSG_FAILED_NETWORK
                            : reason == NPRES_USER_BREAK  ? MSG_FAILED_USER
@@ -370,7 +375,7 @@ static int CloseOutputFile(NPP instance, StreamRecord *record, NPReason reason)
     int owned = OwnsOutput(record);
     int opened = owned && gPlugin.outputHandle >= 0;
     int stored = opened && !record->outputFailed;
-    if (opened && gFileCalls.close(gPlugin.outputHandle) != 0)
+    if (opened && QueueFileClose(gPlugin.outputHandle) != 0)
         stored = 0;
     if (owned) {
         gPlugin.outputHandle = -1;
@@ -383,29 +388,61 @@ static int CloseOutputFile(NPP instance, StreamRecord *record, NPReason reason)
     return stored;
 }
 
+/* Where a report of a list or listing goes: without an instance (its window is gone) the
+ * status line changes for the windows still open, and the log keeps it. */
+static int ListReportChannels(NPP instance)
+{
+    return instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG : REPORT_SHOW | REPORT_LOG;
+}
+
 /* A list or listing whose stream did not end complete, or whose bytes could not all be
- * stored: nothing of it is used. The partial file is removed (it was emptied when its
- * stream began, so nothing from before is lost), and the user is told on the status line,
- * console and log. A file that could not even be opened is left as it was: an older queue
- * kept there is not run in its place either. */
+ * stored: nothing of it is used. A list's own file is removed and the queue it would
+ * have replaced is left as it was (QueueFileDropList); a partial listing copy is removed
+ * (it was emptied when its stream began). The user is told on the status line, console
+ * and log, and for a list whether a queue was kept. */
 static void DropIncompleteList(NPP instance, const StreamRecord *record, NPReason reason,
                                int opened)
 {
     int kind = record->outputKind;
-    const char *fileName = kind == OUTPUT_LISTING ? LISTING_FILE_NAME : QUEUE_FILE_NAME;
     const char *what = kind == OUTPUT_LISTING ? "listing" : "list";
+    const int channels = ListReportChannels(instance);
     char path[LOCAL_PATH_BYTES] = "";
-    ComposeDirFilePath(gPlugin.downloadDir, fileName, path, sizeof path);
-    if (opened && path[0] != '\0')
-        gFileCalls.deleteFile(path);
-    /* Without an instance (its window is gone) the status line changes for the windows
-     * still open, and the log keeps it. */
-    const int channels = instance != NULL ? REPORT_SHOW | REPORT_SEND | REPORT_LOG
-                                          : REPORT_SHOW | REPORT_LOG;
-    if (reason != NPRES_DONE)
+    char queue[QUEUE_PATH_BYTES] = "";
+    int queueKept = 0;
+    if (kind == OUTPUT_LISTING) {
+        ComposeDirFilePath(gPlugin.downloadDir, LISTING_FILE_NAME, path, sizeof path);
+        if (opened && path[0] != '\0')
+            gFileCalls.deleteFile(path);
+    } else {
+        ComposeOwnTempPath(LIST_TEMP_SUFFIX, path, sizeof path);
+        ComposeQueuePath(queue, sizeof queue);
+        queueKept = QueueFileDropList();
+    }
+    if (reason != NPRES_DONE && queueKept)
+        ReportStatus(instance, channels, MSG_LIST_CUT_QUEUE_KEPT, record->url, queue);
+    else if (reason != NPRES_DONE)
         ReportStatus(instance, channels, MSG_LIST_CUT, record->url, what);
     else
         ReportStatus(instance, channels, MSG_LIST_NOT_STORED, record->url, what, path);
+}
+
+/* A list that arrived whole takes the queue's place (QueueFilePlaceList). Returns 1 when
+ * it did, having logged how many entries of a waiting queue it replaced; 0 when the
+ * queue could not be replaced (another process's batch reads it, or the folder cannot
+ * be written): told, the queue left as it was. */
+static int PlaceList(NPP instance, const StreamRecord *record)
+{
+    long replaced = 0;
+    if (QueueFilePlaceList(&replaced)) {
+        if (replaced > 0)
+            ReportStatus(instance, instance != NULL ? REPORT_SEND | REPORT_LOG : REPORT_LOG,
+                         MSG_QUEUE_REPLACED, record->url, (int)replaced);
+        return 1;
+    }
+    char queue[QUEUE_PATH_BYTES] = "";
+    ComposeQueuePath(queue, sizeof queue);
+    ReportStatus(instance, ListReportChannels(instance), MSG_LIST_NOT_PLACED, record->url, queue);
+    return 0;
 }
 
 /* Handles the end of record's stream (null: a stream with no record): closes its output
@@ -426,6 +463,8 @@ static void EndStream(NPP instance, StreamRecord *record, NPReason reason)
         DropIncompleteList(instance, record, reason, opened);
         return;
     }
+    if (kind == OUTPUT_QUEUE && !PlaceList(instance, record))
+        return;
     if (wasListing && !gPlugin.pageBuilt)
         BuildBatchPage(instance, listUrl);
     else

@@ -8,9 +8,10 @@
 
 /* What a stream's output file is (the outputKind of its record). */
 #define OUTPUT_NONE      0
-#define OUTPUT_QUEUE     1    /* the queue file, an "application/tvn" document */
+#define OUTPUT_QUEUE     1    /* a list ("application/tvn"): written beside the queue
+                                 file, which it replaces when whole (queue_file.h) */
 #define OUTPUT_LISTING   2    /* the listing copy of page mode */
-#define OUTPUT_DOWNLOAD  3    /* a queue entry, under DOWNLOAD_TEMP_NAME */
+#define OUTPUT_DOWNLOAD  3    /* a queue entry, under this process's temporary name */
 
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream *stream, NPBool seekable,
                       uint16_t *stype);

@@ -40,8 +40,13 @@ static FILE *OpenStream(const char *path, const char *mode)
     return fopen(path, mode);
 }
 
+static FILE *OpenSharedStream(const char *path, const char *mode, int shflag)
+{
+    return _fsopen(path, mode, shflag);
+}
+
 static const FileCalls systemFileCalls = {
-    OpenStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize, HandleStamp,
+    OpenStream, OpenSharedStream, OpenSharedHandle, WriteHandle, CloseLowHandle, ChangeSize, HandleStamp,
     MoveFileExA, DeleteFileA, GetFileAttributesA, GetFileAttributesExA, CreateDirectoryA,
 };
 

@@ -11,6 +11,9 @@
 typedef struct FileCalls {
     /* A text stream (queue, listing, settings, log): fopen. */
     FILE *(*openStream)(const char *path, const char *mode);
+    /* A text stream with a sharing mode (_SH_DENYWR: the batch's hold on the queue):
+     * _fsopen(path, mode, shflag). */
+    FILE *(*openSharedStream)(const char *path, const char *mode, int shflag);
     /* A low-level handle, shared with other openers: _sopen(path, oflag, shflag, pmode). */
     int   (*openHandle)(const char *path, int oflag, int shflag, int pmode);
     /* _write and _close of such a handle. */

@@ -16,6 +16,7 @@
 #include "line_reader.h"
 #include "messages.h"
 #include "plugin_hooks.h"
+#include "queue_file.h"
 #include "reports.h"
 
 #define HINT_LINE_1   "To download to a directory other than \\download,"
@@ -105,15 +106,14 @@ static const char *FolderErrorText(DWORD error)
     }
 }
 
-/* Returns 1 when a file can be created in the download folder: the temporary download
- * name is created and removed again. Only a file this test created is removed: one there
- * already may be a download under way in another browser, so it is left whole and the
- * folder counted as writable (its files report for themselves if it is not). */
+/* Returns 1 when a file can be created in the download folder: this process's temporary
+ * download name is created and removed again. Only a file this test created is removed:
+ * one there already may be a download under way in another instance, so it is left whole
+ * and the folder counted as writable (its files report for themselves if it is not). */
 static int DownloadDirWritable(void)
 {
     char probe[LOCAL_PATH_BYTES];
-    if (snprintf(probe, sizeof probe, "%s%s", gPlugin.downloadDir, DOWNLOAD_TEMP_NAME)
-        >= (int)sizeof probe)
+    if (ComposeOwnTempPath(DOWNLOAD_TEMP_SUFFIX, probe, sizeof probe) != 0)
         return 1;                      /* not testable here; the files report for themselves */
     int handle = gFileCalls.openHandle(probe, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY,
                                        _SH_DENYNO, _S_IREAD | _S_IWRITE);
@@ -212,6 +212,7 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
     gPlugin.listUrl = NULL;
     for (int i = 0; argn != NULL && argv != NULL && i < argc; i++)
         ApplyParameter(argn[i], argv[i]);
+    data->createdWithUrl = gPlugin.pageMode;
     if (gPlugin.pageMode && gPlugin.listUrl != NULL)
         data->listUrl = _strdup(gPlugin.listUrl);   /* null when out of memory: the
                                                        latest instance's address serves */

@@ -124,6 +124,9 @@ typedef struct InstanceData {
     char     *listUrl;          /* heap copy of this instance's own URL parameter (plug-in
                                    memory, freed by NPP_Destroy), or null: the address of
                                    its listing, whatever instances were created after it */
+    int32_t   createdWithUrl;   /* it was created with URL: a stream of it that is no
+                                   download is its listing; else (list mode) a list,
+                                   whatever instances were created after it */
 } InstanceData;
 
 #endif /* PLUGIN_STATE_H */

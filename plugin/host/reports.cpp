@@ -4,6 +4,7 @@
  * drive, one time-stamped line at a time. */
 #include "reports.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -92,36 +93,70 @@ void ConsoleMessage(NPP instance, const char *text, int32_t length)
     gPluginHooks.sendToPeer(env, peer, message);
 }
 
+/* "cannot write \status.txt" was told since the log was last written: told once, not
+ * on every line the log drops. */
+static int sLogFailureTold;
+
 /* Appends the line for text, stamped with the local time now, to ACTIVITY_LOG_FILE,
  * whole: composed in a LOG_LINE_BYTES buffer when it fits, else in a block of its own
  * size (a report naming several URLs and a path; cut to LOG_LINE_BYTES only when no
- * memory is left). The file is opened and closed for each line; when it cannot be
- * opened the line is dropped silently. Cannot fail. */
-void LogActivity(const char *text)
+ * memory is left). The file is opened and closed for each line. Returns 0, or the errno
+ * of the open or write that failed (the line is then dropped). */
+static int WriteLogLine(const char *text)
 {
     time_t now = time(NULL);
     struct tm *local = localtime(&now);
     if (local == NULL)
-        return;
+        return 0;                         /* no time to stamp it with: nothing to write */
+    errno = 0;
     FILE *log = gFileCalls.openStream(ACTIVITY_LOG_FILE, "a");
     if (log == NULL)
-        return;
+        return errno != 0 ? errno : EACCES;
     char line[LOG_LINE_BYTES];
     size_t wholeBytes = LOG_STAMP_BYTES + strlen(text != NULL ? text : "") + 2;
     char *whole = wholeBytes > sizeof line ? (char *)malloc(wholeBytes) : NULL;
+    int written = 0;
     if (whole != NULL && FormatLogLine(whole, wholeBytes, local, text) > 0)
-        fputs(whole, log);
+        written = fputs(whole, log);
     else if (FormatLogLine(line, sizeof line, local, text) > 0)
-        fputs(line, log);
+        written = fputs(line, log);
+    int error = written < 0 ? (errno != 0 ? errno : EIO) : 0;
     free(whole);
-    fclose(log);
+    if (fclose(log) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0)
+        sLogFailureTold = 0;              /* a later failure is told again */
+    return error;
+}
+
+/* Tells, once until the log is written again, that it cannot be written and why, on the
+ * status line and the console of instance. Without an instance (a report for a window
+ * that is gone, which goes to no console) it waits for the next report that has one. */
+static void TellLogFailure(NPP instance, int error)
+{
+    if (sLogFailureTold || instance == NULL)
+        return;
+    sLogFailureTold = 1;
+    char text[STATUS_TEXT_BYTES];
+    snprintf(text, sizeof text, MSG_LOG_UNWRITABLE, strerror(error));   /* the log is ACTIVITY_LOG_FILE */
+    ShowStatus(instance, text);
+    ConsoleMessage(instance, text, -1);
+}
+
+/* Appends the line for text to the activity log (WriteLogLine). A line that cannot be
+ * written is dropped; the reports that name an instance (ReportStatus) tell it. Cannot
+ * fail. */
+void LogActivity(const char *text)
+{
+    WriteLogLine(text);
 }
 
 /* Composes the report (ComposeReportV: the text in a STATUS_TEXT_BYTES buffer, and whole in
  * a block of its own size when longer, a report naming several URLs and a local path),
  * and passes it to ConsoleMessage and LogActivity whole and to ShowStatus, whose copy is
  * cut to STATUS_TEXT_BYTES - 1 characters (the one status line holds no more), as the
- * REPORT_* bits of channels say. When no memory is left for a long report, every channel
+ * REPORT_* bits of channels say; a log line that cannot be written is told once
+ * (TellLogFailure). When no memory is left for a long report, every channel
  * gets it cut as the status line does. Cannot fail. */
 void ReportStatus(NPP instance, int channels, const char *format, ...)
 {
@@ -136,7 +171,8 @@ void ReportStatus(NPP instance, int channels, const char *format, ...)
         ShowStatus(instance, report);
     if (channels & REPORT_SEND)
         ConsoleMessage(instance, report, -1);
-    if (channels & REPORT_LOG)
-        LogActivity(report);
+    int logError = (channels & REPORT_LOG) ? WriteLogLine(report) : 0;
     free(whole);
+    if (logError != 0)
+        TellLogFailure(instance, logError);
 }

@@ -228,3 +228,10 @@ std::string LogText()
 {
     return ReadFileText("\\status.txt");
 }
+
+std::string OwnTempName(const char *suffix)
+{
+    char name[48];
+    snprintf(name, sizeof name, "brenmar.%lx%s", (unsigned long)GetCurrentProcessId(), suffix);
+    return name;
+}

@@ -89,6 +89,8 @@ void WriteFileText(const std::string &path, const std::string &text);
 bool PathExists(const std::string &path);
 std::vector<std::string> FilesIn(const std::string &dir);   /* names, sorted */
 std::string LogText();                                       /* "\status.txt" */
+/* This process's temporary file with suffix (".part", ".new"): "brenmar.<pid in hex>". */
+std::string OwnTempName(const char *suffix);
 
 #define DOWNLOAD "\\download\\"
 

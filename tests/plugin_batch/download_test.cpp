@@ -34,7 +34,7 @@ TEST_F(Download, StreamEndTable)
         NPStream *stream = BeginStream(instance, kUrl);
         WriteStream(instance, stream, "partial or whole");
         EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP")) << "reason " << c.reason;
-        EXPECT_TRUE(PathExists(DOWNLOAD "brenmar.part")) << "reason " << c.reason;
+        EXPECT_TRUE(PathExists((DOWNLOAD + OwnTempName(".part")))) << "reason " << c.reason;
         NPP_StreamAsFile(instance, stream, "C:\\NETSCAPE\\CACHE\\M1.TMP");
         std::string statusAtEnd;
         onRequest = [&](const Request &request) { statusAtEnd = request.statusText; };
@@ -45,7 +45,7 @@ TEST_F(Download, StreamEndTable)
         if (c.stored) {
             EXPECT_EQ("partial or whole", ReadFileText(DOWNLOAD "A.ZIP"));
         }
-        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << "reason " << c.reason;
+        EXPECT_FALSE(PathExists((DOWNLOAD + OwnTempName(".part")))) << "reason " << c.reason;
         /* The queue advances as for a complete file. */
         EXPECT_EQ((std::vector<std::string>{ kUrl, "http://h/b.zip" }), RequestedUrls())
             << "reason " << c.reason;
@@ -89,7 +89,7 @@ TEST_F(Download, TransferCutShortIsFetchedAgain)
 TEST_F(Download, LeftoverTemporaryFileAddsNoTail)
 {
     CreateDirectoryA(DOWNLOAD, nullptr);
-    WriteFileText(DOWNLOAD "brenmar.part", std::string(1000, 'z'));
+    WriteFileText((DOWNLOAD + OwnTempName(".part")), std::string(1000, 'z'));
     NPP instance = NewInstance();
     DeliverStream(instance, "http://h/l.tvn", kUrl + "\n");
     ServeBatch(instance);
@@ -103,7 +103,7 @@ TEST_F(Download, FileThatCannotBeCreatedIsReported)
     NPP instance = NewInstance();
     std::string queue = kUrl + "\nhttp://h/b.zip\n";
     DeliverStream(instance, "http://h/l.tvn", queue);
-    ASSERT_TRUE(CreateDirectoryA(DOWNLOAD "brenmar.part", nullptr));   /* blocks the file */
+    ASSERT_TRUE(CreateDirectoryA((DOWNLOAD + OwnTempName(".part")).c_str(), nullptr));   /* blocks the file */
     ServeBatch(instance);
     EXPECT_TRUE(Sent(kUrl + ": could not be stored"));
     EXPECT_TRUE(Sent("http://h/b.zip: could not be stored"));
@@ -167,7 +167,7 @@ TEST_F(Download, FileSystemFailureTable)
         RestoreFileCalls();
 
         EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP")) << c.name;
-        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << c.name;
+        EXPECT_FALSE(PathExists((DOWNLOAD + OwnTempName(".part")))) << c.name;
         EXPECT_EQ(report, statusAtEnd) << c.name;
         EXPECT_TRUE(Sent(report)) << c.name;
         EXPECT_NE(std::string::npos, LogText().find(report)) << c.name;
@@ -196,7 +196,8 @@ TEST_F(Download, FolderThatCannotBeCreatedFetchesNothing)
     EXPECT_TRUE(RequestedUrls().empty());
     EXPECT_TRUE(Sent("The download folder \\download\\ could not be created: access is denied.  "
                      "Nothing can be downloaded - create it, or name another folder in \\brenmar.ini."));
-    EXPECT_STREQ("http://h/l.tvn: the list could not be stored as \\download\\brenmar.txt - nothing was "
-                 "fetched.  Check that the download folder can be written and has room.",
-                 gPlugin.statusText);
+    /* The list is written beside the queue, into this process's own file. */
+    EXPECT_EQ("http://h/l.tvn: the list could not be stored as \\download\\" + OwnTempName(".new") +
+              " - nothing was fetched.  Check that the download folder can be written and has room.",
+              gPlugin.statusText);
 }

@@ -77,7 +77,7 @@ TEST_F(BatchGuard, DestroyedBatchInstanceStopsTheBatch)
     EXPECT_EQ(NPERR_NO_ERROR, NPP_Destroy(batch, nullptr));
     EXPECT_EQ(0, gPlugin.filesRequested);
     EXPECT_EQ(nullptr, gPlugin.queueReader);
-    EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part"));
+    EXPECT_FALSE(PathExists((DOWNLOAD + OwnTempName(".part"))));
     EXPECT_FALSE(PathExists(DOWNLOAD "A.ZIP"));
     EXPECT_TRUE(PathExists(DOWNLOAD "brenmar.txt"));
     EXPECT_NE(std::string::npos, LogText().find("http://h/a.zip: User Abort"));

@@ -182,10 +182,10 @@ TEST_F(Instance, FolderTestLeavesADownloadUnderWayWhole)
 {
     WriteFileText("\\brenmar.ini", "\\files\n");
     NewInstance();
-    WriteFileText("\\files\\brenmar.part", "half a download");
+    WriteFileText("\\files\\" + OwnTempName(".part"), "half a download");
     jri.calls.clear();
     NewInstance();
-    EXPECT_EQ("half a download", ReadFileText("\\files\\brenmar.part"));
+    EXPECT_EQ("half a download", ReadFileText("\\files\\" + OwnTempName(".part")));
     EXPECT_EQ(std::string::npos, LogText().find("cannot be written"));
 }
 

@@ -64,21 +64,23 @@ struct CutListCase {
 };
 
 /* A list whose stream ended in anything but success, or whose bytes could not all be
- * stored: none of its entries is requested, the queue from before is not run in its place,
- * and the user is told. */
+ * stored: none of its entries is requested, the queue from before is not run in its place
+ * but kept as it was (the list arrives in a file of its own), and the user is told. */
 TEST_F(ListFaults, IncompleteListIsNeverUsed)
 {
+    const std::string cut = kList + ": the list did not arrive whole - nothing was fetched, "
+                            "and \\download\\brenmar.txt was left as it was.";
+    const std::string notStored = kList + ": the list could not be stored as \\download\\" +
+                                  OwnTempName(".new");
     const CutListCase cases[] = {
-        { "network error", NPRES_NETWORK_ERR, nullptr, kList + ": the list did not arrive whole", false },
-        { "user break", NPRES_USER_BREAK, nullptr, kList + ": the list did not arrive whole", false },
-        { "other reason", 9, nullptr, kList + ": the list did not arrive whole", false },
+        { "network error", NPRES_NETWORK_ERR, nullptr, cut, true },
+        { "user break", NPRES_USER_BREAK, nullptr, cut, true },
+        { "other reason", 9, nullptr, cut, true },
         { "disk full while storing", NPRES_DONE,
-          [] { sWritesLeft = 1; gFileCalls.write = WriteFailingAfterSome; },
-          kList + ": the list could not be stored as \\download\\brenmar.txt", false },
-        { "close fails", NPRES_DONE, [] { gFileCalls.close = CloseFailing; },
-          kList + ": the list could not be stored as \\download\\brenmar.txt", false },
-        { "queue file cannot be replaced", NPRES_DONE, [] { gFileCalls.openHandle = OpenHandleFailing; },
-          kList + ": the list could not be stored as \\download\\brenmar.txt", true },
+          [] { sWritesLeft = 1; gFileCalls.write = WriteFailingAfterSome; }, notStored, true },
+        { "close fails", NPRES_DONE, [] { gFileCalls.close = CloseFailing; }, notStored, true },
+        { "list file cannot be created", NPRES_DONE, [] { gFileCalls.openHandle = OpenHandleFailing; },
+          notStored, true },
     };
     for (const CutListCase &c : cases) {
         ASSERT_NO_FATAL_FAILURE(ResetForNextRow()) << c.name;
@@ -94,11 +96,11 @@ TEST_F(ListFaults, IncompleteListIsNeverUsed)
         EXPECT_EQ(c.oldQueueKept ? kOldQueue : "", ReadFileText(DOWNLOAD "brenmar.txt")) << c.name;
         EXPECT_EQ(0, gPlugin.outputOpen) << c.name;
 
-        /* The page's BATCH DOWNLOAD later finds no cut list to run. */
-        if (!c.oldQueueKept) {
-            StartBatch(instance);
-            EXPECT_TRUE(RequestedUrls().empty()) << c.name;
-        }
+        EXPECT_FALSE(PathExists(DOWNLOAD + OwnTempName(".new"))) << c.name;
+
+        /* The page's BATCH DOWNLOAD later runs the queue that waited, never the cut list. */
+        StartBatch(instance);
+        EXPECT_EQ(std::vector<std::string>{ "http://h/old1.zip" }, RequestedUrls()) << c.name;
     }
 }
 
@@ -238,17 +240,17 @@ TEST_F(ListFaults, SameLocalNameTwiceInOneBatch)
     const SameNameCase cases[] = {
         { "only the query differs", "", {}, { id1, id2, b }, {}, { id1, b },
           { { "GET.PHP", id1 }, { "B.ZIP", b } },
-          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
+          "\\download\\GET.PHP is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
         { "a script's list", "", {}, { "http://h/get.php?file=pub/a.zip", id1, id2, b }, {},
           { "http://h/get.php?file=pub/a.zip", id1, b },
           { { "A.ZIP", "http://h/get.php?file=pub/a.zip" }, { "GET.PHP", id1 }, { "B.ZIP", b } },
-          "\\download\\get.php is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
+          "\\download\\GET.PHP is the local name of " + id1 + ", listed earlier in this batch - " + id2 + " not fetched..." },
         { "only the letter case differs", "", {}, { "http://h/A.zip", "http://h/a.ZIP", b }, {},
           { "http://h/A.zip", b }, { { "A.ZIP", "http://h/A.zip" }, { "B.ZIP", b } },
-          "\\download\\a.ZIP is the local name of http://h/A.zip, listed earlier in this batch - http://h/a.ZIP not fetched..." },
+          "\\download\\A.ZIP is the local name of http://h/A.zip, listed earlier in this batch - http://h/a.ZIP not fetched..." },
         { "the same URL twice", "", {}, { "http://h/a.zip", "http://h/a.zip", b }, {},
           { "http://h/a.zip", b }, { { "A.ZIP", "http://h/a.zip" }, { "B.ZIP", b } },
-          "http://h/a.zip is listed twice in this batch - fetched once, as \\download\\a.zip..." },
+          "http://h/a.zip is listed twice in this batch - fetched once, as \\download\\A.ZIP..." },
         { "the file was there before the batch", "", { "GET.PHP" }, { id1, id2, b }, {}, { b },
           { { "B.ZIP", b } }, "\\download\\get.php already exists..." },
         { "an earlier batch stored the file", id1 + "\n", {}, { id2, b }, {}, { id1, b },
@@ -313,7 +315,7 @@ TEST_F(ListFaults, NameClashReportIsLoggedWhole)
     NPP instance = NewInstance();
     DeliverStream(instance, kList, first + "\r\n" + second + "\r\n");
     ServeBatch(instance);
-    const std::string told = "\\download\\get.php is the local name of " + first +
+    const std::string told = "\\download\\GET.PHP is the local name of " + first +
                              ", listed earlier in this batch - " + second + " not fetched...";
     ASSERT_GT(told.size(), (size_t)STATUS_TEXT_BYTES);
     EXPECT_NE(std::string::npos, LogText().find(told + "\r\n")) << LogText();
@@ -374,7 +376,7 @@ TEST_F(ListFaults, ResumedBatchNamesTheEntryThatTookAName)
     EXPECT_EQ((std::vector<std::string>{ id1, "http://h/b.zip", "http://h/b.zip", "http://h/c.zip" }),
               RequestedUrls());
     EXPECT_TRUE(Sent("\\download\\get.php already exists..."));
-    const std::string told = "\\download\\get.php is the local name of " + id1 +
+    const std::string told = "\\download\\GET.PHP is the local name of " + id1 +
                              ", listed earlier in this batch - " + id2 + " not fetched...";
     std::vector<std::string> lines = ConsoleLines();
     EXPECT_EQ(2, std::count(lines.begin(), lines.end(), told)) << "told in both runs";
@@ -637,7 +639,8 @@ TEST_F(ListFaults, HeldEndOfDestroyedInstanceIsForgotten)
         void (*arm)(void);     /* null: the list is stored */
         bool oldQueueKept;
     } cases[] = {
-        { "list stored", nullptr, false },
+        /* The list arrives beside the queue: the older queue stays either way. */
+        { "list stored", nullptr, true },
         { "list could not be stored, older queue there", [] { gFileCalls.openHandle = OpenHandleFailing; }, true },
     };
     for (const auto &c : cases) {

@@ -137,7 +137,7 @@ TEST_F(ListMode, DocumentsTable)
         }
         for (const std::string &name : c.existing)
             EXPECT_EQ("old " + name, ReadFileText(DOWNLOAD + name)) << c.name;
-        EXPECT_FALSE(PathExists(DOWNLOAD "brenmar.part")) << c.name;
+        EXPECT_FALSE(PathExists((DOWNLOAD + OwnTempName(".part")))) << c.name;
     }
 }
 
@@ -212,7 +212,9 @@ TEST_F(ListMode, BrowserCacheFileIsNotCopied)
     WriteStream(instance, stream, "http://h/a.zip\n");
     NPP_StreamAsFile(instance, stream, "c:\\program files\\netscape\\cache\\m0ab.tmp");
     EXPECT_EQ(NPERR_NO_ERROR, NPP_DestroyStream(instance, stream, NPRES_DONE));
-    EXPECT_EQ((std::vector<std::string>{ "BRENMAR.TXT" }), FilesIn(DOWNLOAD));
+    /* The queue, named as the plug-in names it (the list arrived beside it, then took
+     * its name), and nothing named after the cache file. */
+    EXPECT_EQ((std::vector<std::string>{ "brenmar.txt" }), FilesIn(DOWNLOAD));
 }
 
 /* A second document shorter than the queue file left by the first replaces it whole: no

@@ -43,6 +43,15 @@ static std::string Added(int count)
            " new files added to batch.  Click [BATCH DOWNLOAD] button to actually download...";
 }
 
+/* The end of a press that did not add every address: the counts and the reason. */
+static std::string NotAll(int added, int listed, int notAdded, const std::string &reason)
+{
+    return std::to_string(added) + " new files added to batch, " + std::to_string(listed) +
+           " listed already, " + std::to_string(notAdded) + " not added: " + reason;
+}
+static const std::string kNotAddress = "not a file address the batch queue can hold";
+static const std::string kNotWritten = "the Batch Download Queue could not be written";
+
 struct PressCase {
     const char *name;
     std::string queueBefore;          /* "-" for no queue file */
@@ -77,26 +86,31 @@ static std::vector<PressCase> PressCases()
           "http://h/a.zip\nhttp://h/b.zip\n" },
         { "a queue line with blanks around it holds that URL", "\thttp://h/a.zip \n",
           { "http://h/a.zip" }, "Nothing to add...", "\thttp://h/a.zip \n" },
-        { "only blanks is no URL", "-", { " \t " }, "Nothing to add...", "-" },
+        /* An address not added is no address listed already: the end says so. */
+        { "only blanks is no URL", "-", { " \t " }, NotAll(0, 0, 1, kNotAddress), "-" },
         { "the same URL twice in one press is added once", "-",
           { "http://h/a.zip", "http://h/a.zip" }, Added(1), "http://h/a.zip\n" },
         { "199 characters fit a queue line", "-", { longest }, Added(1), longest + "\n" },
-        { "200 characters are refused, not split later", "-", { tooLong }, "Nothing to add...",
-          "-" },
+        { "200 characters are refused, not split later", "-", { tooLong },
+          NotAll(0, 0, 1, kNotAddress), "-" },
         { "a < would mark the queue as a page: refused", "-", { "http://h/a<b.zip" },
-          "Nothing to add...", "-" },
+          NotAll(0, 0, 1, kNotAddress), "-" },
         { "a line break would make two entries: refused", "-", { "http://h/a\nb.zip" },
-          "Nothing to add...", "-" },
+          NotAll(0, 0, 1, kNotAddress), "-" },
+        { "added, listed already and refused in one press", "http://h/a.zip\n",
+          { "http://h/a.zip", "http://h/b.zip", "http://h/c<d.zip" },
+          NotAll(1, 1, 1, kNotAddress), "http://h/a.zip\nhttp://h/b.zip\n" },
         { "a queue without its last line break gets one first", "http://h/a.zip",
           { "http://h/b.zip" }, Added(1), "http://h/a.zip\nhttp://h/b.zip\n" },
         /* The queue is compared as the batch reads it: a Ctrl-Z ends the list, and a line
          * holding a NUL, which the batch reports and skips, queues nothing. A URL added
-         * goes before the Ctrl-Z (cut off with what followed it, which no batch reads). */
+         * goes before the Ctrl-Z: a closing mark goes, one with lines after it stays after
+         * the new entry with those lines, as they were. */
         { "an entry before a Ctrl-Z is queued already", "http://h/a.zip\n\x1a",
           { "http://h/a.zip" }, "Nothing to add...", "http://h/a.zip\n\x1a" },
         { "a text after a Ctrl-Z is no entry: added before it",
           "http://h/z.zip\x1a\nhttp://h/a.zip\n", { "http://h/a.zip" }, Added(1),
-          "http://h/z.zip\nhttp://h/a.zip\n" },
+          "http://h/z.zip\nhttp://h/a.zip\n\x1a\nhttp://h/a.zip\n" },
         { "a closing Ctrl-Z goes, the entry takes its place", "http://h/a.zip\n\x1a",
           { "http://h/b.zip" }, Added(1), "http://h/a.zip\nhttp://h/b.zip\n" },
         { "a line holding a NUL does not hold its first part", nul, { "http://h/a.zip" }, Added(1),
@@ -123,7 +137,9 @@ TEST_F(Natives, AppendKeepsEveryEntryWhole)
         { "Ctrl-Z after the last line", "http://h/a.zip\r\n\x1a", ab, 2 },
         { "Ctrl-Z right after the last entry", "http://h/a.zip\x1a", ab, 2 },
         { "Ctrl-Z after a CR alone", "http://h/a.zip\r\x1a", "http://h/a.zip\rhttp://h/b.zip\r\n", 2 },
-        { "Ctrl-Z and more", "http://h/a.zip\r\n\x1a\r\nhttp://h/z.zip\r\n", ab, 2 },
+        /* The lines after a mid-queue Ctrl-Z stay, after the new entry and the mark. */
+        { "Ctrl-Z and more", "http://h/a.zip\r\n\x1a\r\nhttp://h/z.zip\r\n",
+          ab + "\x1a\r\nhttp://h/z.zip\r\n", 2 },
         { "only a Ctrl-Z", "\x1a", "http://h/b.zip\r\n", 1 },
         { "only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBFhttp://h/b.zip\r\n", 1 },
         { "empty file", "", "http://h/b.zip\r\n", 1 },
@@ -257,8 +273,11 @@ TEST_F(Natives, QueueThatCannotBeWritten)
 {
     strcpy(gPlugin.downloadDir, "\\no such folder\\");
     Press({ "http://h/a.zip" });
-    EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/a.zip not added"));
-    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    const std::string told = "Unable to write the Batch Download Queue - http://h/a.zip not added";
+    EXPECT_TRUE(Sent(told));
+    EXPECT_NE(std::string::npos, LogText().find(told));
+    EXPECT_EQ(NotAll(0, 0, 1, kNotWritten), gPlugin.statusText);
+    EXPECT_NE(std::string::npos, LogText().find(NotAll(0, 0, 1, kNotWritten)));
 }
 
 /* getIt runs StartBatch with startingBatch set and announces every saved file. */
@@ -503,9 +522,10 @@ TEST_F(Natives, DuplicatesRefusedAcrossPresses)
     EXPECT_EQ(Lines(many), ReadFileText(kQueue));
 }
 
-/* A queue file that cannot be written (another program holds it open for reading only)
- * still answers the duplicate test: an address it holds is skipped silently, a new one is
- * reported. */
+/* A queue file that cannot be written (another program, or another process's batch,
+ * holds it open for reading only, denying writers) still answers the duplicate test: an
+ * address it holds is skipped silently; a new one stops the press, which says the queue
+ * is held and how many addresses were not added. */
 TEST_F(Natives, QueueThatCannotBeWrittenStillRefusesDuplicates)
 {
     CreateDirectoryA(DOWNLOAD, nullptr);
@@ -516,8 +536,10 @@ TEST_F(Natives, QueueThatCannotBeWrittenStillRefusesDuplicates)
     Press({ "http://h/a.zip", "http://h/b.zip" });
     CloseHandle(reader);
     EXPECT_FALSE(Sent("Unable to write the Batch Download Queue - http://h/a.zip not added"));
-    EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
-    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    EXPECT_EQ(std::string("\\download\\brenmar.txt is held open by a batch download in "
+                          "another window, or by another program - 1 files not added: press "
+                          "[ADD TO BATCH] again when it is done..."),
+              gPlugin.statusText);
     EXPECT_EQ("http://h/a.zip\n", ReadFileText(kQueue));
 }
 
@@ -534,7 +556,7 @@ TEST_F(Natives, FailedAppendIsNotTakenForQueued)
     gFileCalls.write = WriteFailing;
     Press({ "http://h/b.zip" });
     EXPECT_TRUE(Sent("Unable to write the Batch Download Queue - http://h/b.zip not added"));
-    EXPECT_STREQ("Nothing to add...", gPlugin.statusText);
+    EXPECT_EQ(NotAll(0, 0, 1, kNotWritten), gPlugin.statusText);
     RestoreFileCalls();
     Press({ "http://h/b.zip", "http://h/a.zip" });
     EXPECT_STREQ(Added(1).c_str(), gPlugin.statusText);

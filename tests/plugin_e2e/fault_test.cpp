@@ -61,7 +61,7 @@ TEST_F(FaultTest, SameFileTwiceIsFetchedOnce)
     EXPECT_EQ(1u, LinesWithPrefix(run.output, ("[browser] GET " + Url("/files/data.bin") + ":").c_str()).size())
         << run.output;
     EXPECT_NE(std::string::npos, run.output.find("[console] " + Url("/files/data.bin") +
-                                                 " is listed twice in this batch - fetched once, as \\download\\data.bin..."))
+                                                 " is listed twice in this batch - fetched once, as \\download\\DATA.BIN..."))
         << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("already exists")) << "the batch wrote that file itself\n" << run.output;
 }
@@ -117,7 +117,7 @@ TEST_F(FaultTest, HostileListingWritesOnlyIntoTheDownloadFolder)
 }
 
 /* A list cut short by the server: none of its entries is fetched, a queue left from
- * before is not run in its place, and the console says what happened. */
+ * before is not run in its place but kept as it was, and the console says what happened. */
 TEST_F(FaultTest, CutListFetchesNothing)
 {
     std::string list;
@@ -134,9 +134,14 @@ TEST_F(FaultTest, CutListFetchesNothing)
     EXPECT_EQ(std::string::npos, run.output.find("GET " + Url("/files/"))) << "fetched from a cut list\n" << run.output;
     EXPECT_NE(std::string::npos,
               run.output.find("[console] " + Url("/lists/cut-list.tvn") +
-                              ": the list did not arrive whole - nothing was fetched.  Try again later."))
+                              ": the list did not arrive whole - nothing was fetched, and "
+                              "\\download\\brenmar.txt was left as it was.  Try again later."))
         << run.output;
-    ExpectDownloads({});
+    /* The queue that waited is kept as it was (the list arrived beside it), not run. */
+    std::string queue;
+    EXPECT_TRUE(ReadBytes(DOWNLOAD_DIR + "brenmar.txt", &queue) &&
+                queue == Url("/files/data.bin") + "\r\n") << "the waiting queue was not kept";
+    EXPECT_TRUE(TreeOf(DOWNLOAD_DIR, {"brenmar.txt"}).empty()) << "a file was fetched or left";
     ExpectOnlyDownloadFolder(DriveTree());
 }
 

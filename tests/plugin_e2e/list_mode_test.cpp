@@ -58,7 +58,7 @@ TEST_F(ListModeTest, QueryOnlyDifferentEntriesAreToldApart)
 
     EXPECT_EQ(0u, run.exitCode) << run.output;
     ExpectDownloads({"/files/readme.txt", "/files/empty.dat"});
-    const std::string told = "\\download\\readme.txt is the local name of " + first +
+    const std::string told = "\\download\\README.TXT is the local name of " + first +
                              ", listed earlier in this batch - " + second + " not fetched...";
     EXPECT_NE(std::string::npos, run.output.find("[console] " + told)) << run.output;
     std::string log;

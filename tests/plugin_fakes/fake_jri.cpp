@@ -210,6 +210,8 @@ static intptr_t Call(JRIEnv *env, int slot, jint op, jref target, int32_t id, va
     call.id = id;
     TakeArguments(fake, call, ap);
     fake.calls.push_back(call);
+    if (fake.onCall)
+        fake.onCall(call);             /* a Java method that calls back into the plug-in */
     return fake.ResultOf(id);
 }
 

@@ -6,6 +6,7 @@
 #define FAKE_JRI_H
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -76,6 +77,10 @@ public:
     int32_t IdOf(const std::string &className, const std::string &memberName) const;
     /* The class token FindClass answers for a name, or null. */
     jref ClassOf(const std::string &className) const;
+
+    /* Runs after every call through a member is recorded (CallMethod*, CallStaticMethod*),
+     * before it answers: a Java method (doit) that calls back into the plug-in. */
+    std::function<void(const FakeJriCall &)> onCall;
 
     /* What calls through a member answer (CallMethod*, CallStaticMethod*); 0 by default. */
     void SetResult(int32_t id, intptr_t value) { results_[id] = value; }

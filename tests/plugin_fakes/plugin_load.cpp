@@ -5,13 +5,17 @@
 
 #include "java_bindings.h"
 #include "np_entry_points.h"
+#include "page_calls.h"
 #include "plugin_state.h"
 #include "queue_append.h"
+#include "queue_file.h"
 
 void ReloadPluginState(void)
 {
     ForgetQueueIndex();                   /* the only memory the record holds */
+    ForgetPress();
     gPlugin = PluginGlobalsAtLoad();
+    QueueFileReset();
     gSimpleBinding = JavaClassBindingUnbound();
     gPluginClassBinding = JavaClassBindingUnbound();
 }
