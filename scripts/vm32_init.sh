@@ -1,8 +1,9 @@
 #!/bin/bash
-# vm32_init.sh - the first process of scripts/vm32.sh's virtual machine (written onto its root
-# disk as /velmorin-vm32-init): mounts what a system needs and the repo's disk, makes a Wine
-# prefix with its 32-bit part, runs the i686 suite and the x64 suite's tests labelled needs32
-# (the 32-bit setup program, the signed kit) as the test command runs them, writes their
+# vm32_init.sh - the first process of scripts/vm32.sh's virtual machine (handed over on a
+# disk of the run's own files, which the root disk's /velmorin-vm32-boot unpacks and runs):
+# mounts what a system needs and the repo's disk, makes a Wine prefix with its 32-bit part,
+# runs the i686 suite and the x64 suite's tests labelled needs32 (the 32-bit setup program,
+# the signed kit) as the test command runs them, writes their
 # logs and JUnit XML onto the results disk as one tar stream as each suite ends (a later hang
 # loses nothing), and powers the machine off. Its output goes to the console.
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
@@ -25,7 +26,9 @@ repo="${words[0]}" ctest_args=("${words[@]:1}")
 source /velmorin-vm32-env
 [ -n "$SOURCE_DATE_EPOCH" ] && export SOURCE_DATE_EPOCH || unset SOURCE_DATE_EPOCH
 mkdir -p "$repo"
-mount /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
+# errors=panic: a write that fails (the host's disk full) stops the machine at once, and
+# vm32.sh says why, instead of tests going on against a broken file system.
+mount -o errors=panic /dev/vdb "$repo" || { echo "vm32: the repo's disk does not mount"; power_off; }
 cd "$repo" || power_off
 source scripts/env.sh
 # The copy keeps its owner's uid, which root's git would refuse as "dubious ownership".
@@ -58,7 +61,7 @@ save() {
   mkdir -p "$results/$1"
   # The XML holds every test's output; the suite's log, the failures' in full.
   cp "$BUILD_ROOT/$1/ctest-results.xml" "$BUILD_ROOT/$1/ctest-suite.log" "$results/$1/" 2>/dev/null
-  tar -C "$results" -cf /dev/vdc .
+  tar -C "$results" -cf /dev/vdc . || echo "vm32: the results of $1 cannot be written to their disk"
   sync
 }
 # A suite that its selection names no test of runs nothing (scripts/run_suites.sh).
