@@ -222,8 +222,8 @@ for how in INT TERM KILL; do
     INT) kill -INT -- "-$pid" ;;          # Ctrl-C: the terminal's whole foreground group
     *) kill "-$how" "$pid" ;;
   esac
-  await "vm32.sh to end ($how)" 30 gone "$pid"
-  wait "$pid" 2>/dev/null; rc=$?
+  rc="still running"
+  if await "vm32.sh to end ($how)" 30 gone "$pid"; then wait "$pid" 2>/dev/null; rc=$?; fi
   check "$how: vm32.sh ended" "$(gone "$pid" && echo yes)" yes
   [ "$how" = KILL ] || check "$how: exit code" "$rc" "$([ "$how" = INT ] && echo 130 || echo 143)"
   check "$how: the machine ended" "$(await "qemu to end ($how)" 30 gone "$qemu" && echo yes)" yes
@@ -245,8 +245,8 @@ rm -f "$work/qemu.args"
 "${vm32[@]}" VELMORIN_VM32_LOCK_WAIT=2 FAKE_QEMU=diskfull bash "$repo/scripts/vm32.sh" >"$work/out" 2>&1 &
 pid=$!
 started_pids+=("$pid")
-await "vm32.sh to give up on the lock" 60 gone "$pid"
-wait "$pid" 2>/dev/null; rc=$?
+rc="still waiting"
+if await "vm32.sh to give up on the lock" 60 gone "$pid"; then wait "$pid" 2>/dev/null; rc=$?; fi
 check "a lock held too long: vm32.sh gave up" "$(gone "$pid" && echo yes)" yes
 check "a lock held too long: exit code" "$rc" 1
 check_has "a lock held too long: said so" "$work/out" "is still held after 2 s"
