@@ -38,7 +38,9 @@ export VELMORIN_REQUIRE_32BIT=1
 # No test runs past the time the machine has (ctest takes the local time of day).
 export VELMORIN_CTEST_STOP_TIME="$(date -d "@$VELMORIN_STOP_AT" +%H:%M:%S)"
 
-echo "==== vm32: $(uname -r), $(nproc) processors; making the Wine prefix $WINEPREFIX"
+# Where the machine's time goes: each step says how long it took since the machine booted.
+step() { echo "==== vm32: $(cut -d' ' -f1 /proc/uptime | cut -d. -f1) s since boot: $*"; }
+step "$(uname -r), $(nproc) processors; making the Wine prefix $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 "$WINE" wineboot -i >/dev/null 2>&1 </dev/null
 "$WINESERVER" -w
@@ -47,6 +49,7 @@ export VELMORIN_PRISTINE_WINEPREFIX="$BUILD_ROOT/pristine-wineprefix"
 cp -a "$WINEPREFIX" "$VELMORIN_PRISTINE_WINEPREFIX"
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
 cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+step "the Wine prefix made"
 scripts/check_32bit.sh
 
 # Everything runs several times slower here than on a machine of its own: the tests' time
@@ -65,9 +68,11 @@ save() {
   sync
 }
 # A suite that its selection names no test of runs nothing (scripts/run_suites.sh).
+step "the i686 suite"
 xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh i686 -- "${ctest_args[@]}"
 save i686
+step "the needs32 tests of the x86_64 suite"
 xvfb-run -a -s "-screen 0 1024x768x24" scripts/run_suites.sh x64 -- "${ctest_args[@]}" -L needs32
 save x64
-echo "==== vm32: done"
+step "done"
 power_off
