@@ -39,6 +39,59 @@ vm="$BUILD_ROOT/vm32"
 results="$vm/results"
 prepare=0
 [ "${1:-}" != --prepare ] || { prepare=1; shift; }
+# Everything this run mounts or writes is under these folders, and only they are cleaned.
+# unmount_under DIR: unmounts whatever is mounted below DIR (a run killed while making the
+# root folder leaves its mounts), deepest first.
+unmount_under() {
+  local m
+  findmnt -rn -o TARGET | awk -v p="$1/" 'index($0 "/", p) == 1' | sort -r | while read -r m; do
+    umount "$m" 2>/dev/null || umount -l "$m"
+  done
+}
+run_dir="" building="" child=""
+# run_child COMMAND...: runs a long command (debootstrap, the machine) so that a signal can
+# stop it: in the background, waited for (bash runs a trap during wait, never during a
+# command in the foreground), without the lock's descriptor, and sent TERM should this
+# script die without its traps (kill -9): its parent-death signal.
+run_child() {
+  setpriv --pdeathsig TERM -- "$@" 9>&- &
+  child=$!
+  local rc=0
+  wait "$child" || rc=$?
+  child=""
+  return "$rc"
+}
+stop_child() {
+  [ -n "$child" ] || return 0
+  kill -TERM "$child" 2>/dev/null || true
+  wait "$child" 2>/dev/null || true
+  child=""
+}
+# Ctrl-C and kill: the machine (timeout runs it in a process group of its own, which the
+# terminal's Ctrl-C does not reach) and every other child end, then the exit trap cleans up
+# and the lock goes with this process.
+on_signal() {
+  trap - INT TERM HUP
+  echo "vm32: stopped by SIG$1; ending what this run started"
+  stop_child
+  exit "$2"
+}
+trap 'on_signal INT 130' INT
+trap 'on_signal TERM 143' TERM
+trap 'on_signal HUP 129' HUP
+# Started through sudo on the caller's build folder: what root made in it (build/vm32, the
+# Testing folders ctest makes when it lists the tests) goes back to the caller, however the
+# run ends (a later run or count of theirs must be able to write there).
+cleanup() {
+  stop_child
+  [ -z "$building" ] || unmount_under "$building"
+  [ -z "$run_dir" ] || rm -rf "$run_dir"
+  if [ -n "${SUDO_UID:-}" ] && [ "$(stat -c %u "$BUILD_ROOT" 2>/dev/null)" = "$SUDO_UID" ]; then
+    find "$BUILD_ROOT" -xdev -uid 0 -exec chown -h "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" {} + 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
 if [ "$BUILD_ROOT" != "$REPO_ROOT/build" ]; then
   echo "vm32: the builds must be in $REPO_ROOT/build, not $BUILD_ROOT (VELMORIN_BUILD_ROOT):"
   echo "      the machine mounts the repo with its builds at the same path, where CMake's paths hold"
@@ -79,39 +132,107 @@ fi
 
 cache="${VELMORIN_VM32_CACHE:-/var/cache/velmorin-vm32}"
 mkdir -p "$cache" "$vm"
-exec 9>"$cache/lock"
-if ! flock -n 9; then
-  echo "vm32: another run holds $cache/lock: waiting for it"
-  flock 9
-fi
 
-# Everything this run mounts or writes is under these folders, and only they are cleaned.
-# unmount_under DIR: unmounts whatever is mounted below DIR (a run killed while making the
-# root folder leaves its mounts), deepest first.
-unmount_under() {
-  local m
-  findmnt -rn -o TARGET | awk -v p="$1/" 'index($0 "/", p) == 1' | sort -r | while read -r m; do
-    umount "$m" 2>/dev/null || umount -l "$m"
+
+# ---- the lock: one run at a time -------------------------------------------------------------
+# Held on descriptor 9, which no child of this script keeps (each is started with 9>&-): a
+# run that is killed releases it at once. The lock file names its holder. A lock still held
+# after VELMORIN_VM32_LOCK_WAIT seconds (90 minutes: longer than a run may take), or past
+# what is left of the test command's time budget, is reported with its holder, not waited on.
+lock="$cache/lock"
+# holder: what the lock file says of the run that holds it, and the processes that have it open.
+holder() {
+  local note pid others=""
+  note="$(head -c 300 "$lock" 2>/dev/null | tr '\n' ' ')"
+  for pid in $(find /proc/[0-9]*/fd -maxdepth 1 -lname "$lock" 2>/dev/null | cut -d/ -f3 | sort -un); do
+    [ "$pid" != "$$" ] || continue
+    others+=" $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80))"
   done
+  echo "${note:-no note of its holder}; open in processes:${others:- none}"
 }
-run_dir="" building=""
-# Started through sudo: what the run leaves in the build folder goes back to the one who
-# ran it, however the run ends (a later run of theirs must be able to clean it).
-cleanup() {
-  [ -z "$building" ] || unmount_under "$building"
-  [ -z "$run_dir" ] || rm -rf "$run_dir"
-  [ -z "${SUDO_UID:-}" ] || [ ! -d "$vm" ] ||
-    chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$vm" 2>/dev/null || true
-}
-trap cleanup EXIT
+exec 9>>"$lock"
+if ! flock -n 9; then
+  wait_limit="${VELMORIN_VM32_LOCK_WAIT:-5400}"
+  if [ -n "${VELMORIN_TEST_DEADLINE:-}" ]; then
+    # the machine needs 600 s and the native part after it its reserve
+    left=$(( VELMORIN_TEST_DEADLINE - $(date +%s) - ${VELMORIN_VM32_RESERVE:-600} - 600 ))
+    [ "$left" -gt 0 ] || left=0
+    [ "$left" -ge "$wait_limit" ] || wait_limit="$left"
+  fi
+  echo "vm32: another run holds $lock: $(holder)"
+  echo "vm32: waiting for it, $wait_limit s at most"
+  if ! flock -w "$wait_limit" 9; then
+    echo "vm32: $lock is still held after $wait_limit s: $(holder)"
+    echo "vm32: not waiting longer (VELMORIN_VM32_LOCK_WAIT; the test command's time budget): end that run if it hangs"
+    exit 1
+  fi
+fi
+printf 'vm32.sh, process %s, of %s, since %s\n' "$$" "$REPO_ROOT" "$(date '+%F %T')" >"$lock"
 
 # ---- 1. the root folder, made once per machine --------------------------------------------
-# apt_source SUITE: the URI this machine's apt takes Debian's SUITE from ("" when none).
+# apt_sources: "URI SUITE CODENAME" for each Debian archive this machine's apt takes packages
+# from. Once apt has read its lists, from apt-cache policy: only archives of Debian's own
+# (o=Debian), with the codename their Release file gives, however the source spells the
+# suite (bookworm, stable, oldstable). Before that, from the source files themselves (the
+# one-line sources.list format and deb822 .sources files), CODENAME "-".
+apt_sources() {
+  apt-cache policy 2>/dev/null | awk '
+    $NF == "Packages" && $2 ~ /^[a-z+]+:/ { uri = $2; n = split($3, s, "/"); suite = s[1]; next }
+    uri != "" && $1 == "release" {
+      if ($0 ~ /(^|[ ,])o=Debian(,|$)/ && match($0, /n=[^,]*/)) print uri, suite, substr($0, RSTART + 2, RLENGTH - 2)
+      uri = ""; next }
+    { uri = "" }' | sort -u
+  local list parts f
+  eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d 2>/dev/null)"
+  for f in "${list:-/etc/apt/sources.list}" "${parts:-/etc/apt/sources.list.d/}"*.list; do
+    [ -f "$f" ] || continue
+    # deb [options] URI SUITE COMPONENT...
+    sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" | awk '$1 == "deb" && NF >= 3 { print $2, $3, "-" }'
+  done
+  for f in "${parts:-/etc/apt/sources.list.d/}"*.sources; do
+    [ -f "$f" ] || continue
+    awk 'function flush(   i, j, nu, ns, u, su) {
+           if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no") {
+             nu = split(uris, u, " "); ns = split(suites, su, " ")
+             for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print u[i], su[j], "-"
+           }
+           types = uris = suites = enabled = "" }
+         /^[ \t]*#/ { next }
+         /^[ \t]*$/ { flush(); next }
+         /^[A-Za-z-]+:/ { field = tolower($1); sub(/^[^:]*:[ \t]*/, "")
+                          if (field == "types:") types = $0; else if (field == "uris:") uris = $0
+                          else if (field == "suites:") suites = $0; else if (field == "enabled:") enabled = $0
+                          next }
+         /^[ \t]/ { if (field == "uris:") uris = uris " " $0; else if (field == "suites:") suites = suites " " $0 }
+         END { flush() }' "$f"
+  done
+}
+# apt_source SUITE: the URI this machine's apt takes Debian's SUITE from ($release, or
+# $release-security for the security archive); "" when none. A Debian archive holds every
+# release it serves, so the archive of another release or spelling serves as well: first
+# the source whose codename is SUITE, then one of Debian's own of the same kind (a release,
+# or a security archive), then a source file's line of that kind whose suite is the
+# release, one of Debian's names for a release (stable, testing...) or this machine's own.
 apt_source() {
-  apt-cache policy 2>/dev/null | awk -v suite="$1" '
-    $NF == "Packages" && $2 ~ /:\/\// { split($3, s, "/"); uri = $2; want = (s[1] == suite); next }
-    want && /release / && /o=Debian/ { print uri; exit }
-    { want = 0 }'
+  local want="$1" own
+  own="$(. /etc/os-release 2>/dev/null; echo "${VERSION_CODENAME:-}")"
+  apt_sources | awk -v want="$want" -v rel="$release" -v own="$own" '
+    function kind(s) { return s ~ /-security$|\/updates$/ ? "security" : s ~ /-/ ? "other" : "release" }
+    function named(s,   b) { b = s; sub(/-security$|\/updates$/, "", b)
+      return b == rel || b == own || b ~ /^(oldoldstable|oldstable|stable|testing|unstable|sid)$/ }
+    BEGIN { k = kind(want) }
+    $3 == want                                        { if (!best[1]) best[1] = $1; next }
+    $3 != "-" && kind($3) == k                        { if (!best[2]) best[2] = $1; next }
+    $3 == "-" && kind($2) == k && named($2)           { if (!best[3]) best[3] = $1 }
+    END { for (i = 1; i <= 3; i++) if (best[i]) { print best[i]; exit } }' | grep . ||
+    { [ "$want" != "$release" ] || sources_help; }
+}
+# sources_help: how to name the archives when this machine's apt names none (on stderr).
+sources_help() {
+  echo "vm32: no Debian archive found in this machine's apt sources (apt-cache policy, sources.list," \
+       "sources.list.d/*.list and *.sources): set VELMORIN_VM32_MIRROR to the URI of a Debian mirror" \
+       "as a sources.list line gives it, e.g. VELMORIN_VM32_MIRROR=http://<mirror>/debian scripts/vm32.sh" \
+       "--prepare (VELMORIN_VM32_SECURITY: the security archive, likewise; VELMORIN_VM32_PROXY: an HTTP proxy)" >&2
 }
 make_root() {
   local tmp="$root.tmp" mirror security proxy left
@@ -184,24 +305,61 @@ root="${VELMORIN_VM32_ROOT:-$cache/root-$release-$key}"
 if [ "$(cat "$root/.velmorin-ready" 2>/dev/null)" != "${packages[*]}" ]; then
   [ -z "${VELMORIN_VM32_ROOT:-}" ] || { echo "vm32: $root (VELMORIN_VM32_ROOT) is no complete root folder"; exit 1; }
   rm -rf --one-file-system "$root"   # made for another package list under the same key: never
-  make_root
-  # Root folders made for another package list or by other steps serve no run any more
-  # (each is some GB); none is in use while this run holds the lock.
-  for left in "$cache"/root-*; do
-    [ "$left" = "$root" ] || [ ! -f "$left/.velmorin-ready" ] || {
-      echo "vm32: removing $left, made for another package list or by other steps"
-      rm -rf --one-file-system "$left"
-    }
-  done
+  # (9>&-: no step of it keeps the lock, should this script be killed meanwhile)
+  make_root 9>&-
 else
   echo "vm32: the machine's root folder: $root (made before)"
 fi
+touch "$root"   # its time says when a run last used it
+# Root folders of other keys (another package list, other steps: another checkout's
+# vm32.sh) are some GB each, with their disk images. The one used last besides this run's
+# stays, since another checkout may go on using it (two checkouts taking turns would
+# otherwise remove each other's, and each run would make its own anew); older ones go.
+# None is in use while this run holds the lock.
+for left in $(for d in "$cache"/root-*/; do
+                d="${d%/}"
+                [ "$d" = "$root" ] || [ ! -f "$d/.velmorin-ready" ] || echo "$(stat -c %Y "$d") $d"
+              done | sort -rn | tail -n +2 | cut -d' ' -f2-); do
+  echo "vm32: removing $left and its disk images: made for another package list or by other steps, and not used last"
+  rm -rf --one-file-system "$left"
+  rm -f "$cache/image-$(basename "$left")"-*.img
+done
+
+# ---- 2. the disks -----------------------------------------------------------------------------
+# The root disk: the root folder as an ext4 image with the first process of every run
+# (/velmorin-vm32-boot below), made once per root folder and never written again: each
+# run's machine writes to a copy-on-write overlay of its own (qemu's snapshot=on: a qcow2
+# file in the run's folder, gone with it), so no run copies the root folder's GB. The first
+# process takes the run's own files (vm32_init.sh, the ctest options, the stop time) from a
+# fourth disk holding them as a tar stream, and hands over to vm32_init.sh.
+boot_stub='#!/bin/sh
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /dev || mount -t devtmpfs dev /dev
+if ! tar -C / -xf /dev/vdd velmorin-vm32-init velmorin-vm32-args velmorin-vm32-env; then
+  echo "vm32: the run files on /dev/vdd cannot be read"
+  sync; echo o >/proc/sysrq-trigger; sleep 60
+fi
+exec /bin/bash /velmorin-vm32-init'
+base_image="$cache/image-$(basename "$root")-$(printf '%s' "$boot_stub" | sha256sum | cut -c1-12).img"
+if [ ! -f "$base_image" ]; then
+  rm -f "$cache/image-$(basename "$root")"-*   # of another first process, or half made
+  echo "vm32: making the root disk image $base_image from the root folder (once per root folder)"
+  part="$base_image.part"
+  truncate -s "$(( $(du -sm "$root" | cut -f1) + 1024 ))M" "$part"
+  mkfs.ext4 -q -F -d "$root" "$part"
+  printf '%s\n' "$boot_stub" >"$part.stub"
+  chmod 755 "$part.stub"
+  debugfs -w -R "write $part.stub /velmorin-vm32-boot" "$part" >/dev/null 2>&1 ||
+    { rm -f "$part" "$part.stub"; echo "vm32: cannot write /velmorin-vm32-boot onto the root disk image"; exit 1; }
+  rm -f "$part.stub"
+  sync -f "$part"
+  mv "$part" "$base_image"
+fi
 [ "$prepare" = 0 ] || exit 0
 
-# ---- 2. the disks: the root folder with the first process, and the repo with its builds ---
 # The repo sits on a disk of its own, mounted inside at the same path, so that the paths
 # CMake wrote into the builds hold there. mkfs.ext4 -d fills a new file system from a folder
-# without mounting anything; debugfs adds the first process and its arguments to the copy.
+# without mounting anything.
 run_dir="$(mktemp -d "$vm/run.XXXXXX")"
 stage="$run_dir/stage"
 mkdir -p "$stage/build"
@@ -230,21 +388,17 @@ fi
 # The tests inside stop two minutes before the machine must, to save their results.
 stop_at=$(( now + limit - 120 ))
 
-root_image="$run_dir/root.img" repo_image="$run_dir/repo.img" out="$run_dir/results.tar"
-truncate -s "$(( $(du -sm "$root" | cut -f1) + 1024 ))M" "$root_image"
-mkfs.ext4 -q -F -d "$root" "$root_image"
-printf '%s\n' "$REPO_ROOT" "$@" >"$run_dir/args"
+run_files="$run_dir/run-files" repo_image="$run_dir/repo.img" out="$run_dir/results.tar"
+mkdir -p "$run_files"
+cp "$REPO_ROOT/scripts/vm32_init.sh" "$run_files/velmorin-vm32-init"
+printf '%s\n' "$REPO_ROOT" "$@" >"$run_files/velmorin-vm32-args"
 # The commit's time, which pack_kit.sh stamps the kit with: the copy's git may not be whole
 # there (a worktree's .git names a folder outside the repo).
 commit_time="${SOURCE_DATE_EPOCH:-$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null || true)}"
 # The run's token names the folders its XML is written to: only those are counted.
 token="${VELMORIN_RUN_TOKEN:-$("$REPO_ROOT/scripts/ctest_counts.sh" --new-token)}"
-printf 'VELMORIN_STOP_AT=%s\nSOURCE_DATE_EPOCH=%s\nVELMORIN_RUN_TOKEN=%s\n' "$stop_at" "$commit_time" "$token" >"$run_dir/env"
-for f in "$REPO_ROOT/scripts/vm32_init.sh:/velmorin-vm32-init" "$run_dir/args:/velmorin-vm32-args" \
-         "$run_dir/env:/velmorin-vm32-env"; do
-  debugfs -w -R "write ${f%%:*} ${f#*:}" "$root_image" >/dev/null 2>&1 ||
-    { echo "vm32: cannot write ${f#*:} onto the machine's root disk"; exit 1; }
-done
+printf 'VELMORIN_STOP_AT=%s\nSOURCE_DATE_EPOCH=%s\nVELMORIN_RUN_TOKEN=%s\n' "$stop_at" "$commit_time" "$token" >"$run_files/velmorin-vm32-env"
+tar -C "$run_files" -cf "$run_dir/run-files.tar" velmorin-vm32-init velmorin-vm32-args velmorin-vm32-env
 # Room for the Wine prefixes and everything the tests write.
 truncate -s "$(( $(du -sm "$stage" | cut -f1) + 8192 ))M" "$repo_image"
 mkfs.ext4 -q -F -d "$stage" "$repo_image"
@@ -258,23 +412,37 @@ echo "vm32: booting $(basename "$kernel") under qemu (software emulation), $limi
 start=$(date +%s)
 # Without SMAP: qemu 7.2 emulating it faults on the iretq with which Wine returns to a
 # program's code, and the program dies in the kernel.
-set +e
-timeout "$limit" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 8G \
+# werror=report, rerror=report: a disk that cannot be written (this machine's disk full)
+# gives the machine an I/O error, on which its file systems stop it (errors=panic), where
+# qemu's default would pause it without a word until its time ran out.
+# TMPDIR: where snapshot=on puts the root disk's overlay.
+disk=format=raw,if=virtio,werror=report,rerror=report
+rc=0
+run_child env TMPDIR="$run_dir" timeout "$limit" qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp 2 -m 8G \
   -kernel "$kernel" -initrd "$initrd" \
-  -append "root=/dev/vda rw console=ttyS0 panic=-1 init=/velmorin-vm32-init quiet" \
-  -drive file="$root_image",format=raw,if=virtio -drive file="$repo_image",format=raw,if=virtio \
-  -drive file="$out",format=raw,if=virtio \
-  -nographic -no-reboot -nic none </dev/null | tee "$vm/console.log"
-rc="${PIPESTATUS[0]}"
-set -e
+  -append "root=/dev/vda rw rootflags=errors=panic console=ttyS0 panic=-1 init=/velmorin-vm32-boot quiet" \
+  -drive file="$base_image",$disk,snapshot=on -drive file="$repo_image",$disk \
+  -drive file="$out",$disk -drive file="$run_dir/run-files.tar",$disk,readonly=on \
+  -nographic -no-reboot -nic none </dev/null > >(trap '' INT TERM HUP; exec tee "$vm/console.log" 9>&-) 2>&1 || rc=$?
 echo "vm32: the machine ran $(( $(date +%s) - start )) s$([ "$rc" = 124 ] && echo ": stopped at its limit of $limit s")"
 
 # ---- 4. the results --------------------------------------------------------------------------
 mkdir -p "$results"
 # Only the folders of this run's token are counted (never by the files' times).
 tar -C "$results" -m -xf "$out" 2>/dev/null || echo "vm32: the machine left no results"
-# The disk images (some GB) and, through sudo, the results' owner: the exit trap.
 status=0
+# A disk that failed (this machine's disk full, most likely) leaves results that cannot be
+# trusted: none counts, every test the machine was to run counts as failed, and why is said.
+disk_errors="$(grep -aE 'I/O error|EXT4-fs error|EXT4-fs \(vd[a-z]\): .*(abort|error)|No space left on device' \
+  "$vm/console.log" 2>/dev/null | head -n 5 || true)"
+if [ -n "$disk_errors" ]; then
+  echo "vm32: FAILED: the machine's disks gave errors (this machine's disk full? $(df -Ph "$vm" | awk 'NR == 2 { print $4 }') free in $vm):"
+  sed 's/^/vm32:   /' <<<"$disk_errors"
+  echo "vm32: its results are not counted: every test it was to run counts as failed"
+  rm -rf "$results"
+  status=1
+fi
+# The disk images (some GB) and, through sudo, the results' owner: the exit trap.
 for suite in i686 x64; do
   xml="$results/$suite/ctest-run-$token/ctest-results.xml" selection=("$@")
   [ "$suite" = i686 ] || selection=("$@" -L needs32)

@@ -15,8 +15,13 @@ arch="$1" work="$2" i686="$3" x64_dll="$4" x64_cfg="$5" x64_plugin="$6" fixtures
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 
-failures=0 checks=0
-fail() { failures=$((failures + 1)); echo "FAIL [$case]: $*"; }
+failures=0 checks=0 shown_case=""
+# On a case's first failure, what its setup and uninstall runs said (show_runs, below).
+fail() {
+  failures=$((failures + 1))
+  echo "FAIL [$case]: $*"
+  [ "$shown_case" = "$case" ] || { shown_case="$case"; show_runs; }
+}
 expect_eq() { # what expected actual
   checks=$((checks + 1))
   [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
@@ -106,10 +111,51 @@ upath() { local p="${1#[Cc]:\\}"; printf '%s' "$C/${p//\\//}"; }
 # a value with blanks is handed over as several arguments, which Wine joins with blanks.
 split_arg() { local -a parts; read -r -a parts <<< "$1"; printf '%s\n' "${parts[@]}"; }
 
+# Every setup and uninstall run keeps what it printed (Wine's own messages among it) and a
+# copy of the log it wrote, taken at once (an uninstall removes the setup's log), in
+# $work/runs: NNN.out, NNN.log and a line "NNN<TAB>case<TAB>exit code<TAB>command" in index.
+runs="$work/runs"
+mkdir -p "$runs"
+: >"$runs/index"
+# record_run RC OUTPUT LOG COMMAND...: keeps the run's output and log (a Windows path, or
+# "" when it writes none) under the next number.
+record_run() {
+  local rc="$1" output="$2" log="$3" n; shift 3
+  n="$(printf '%03d' "$(( $(wc -l <"$runs/index") + 1 ))")"
+  mv "$output" "$runs/$n.out"
+  if [ -n "$log" ] && [ -f "$(upath "$log")" ]; then cp "$(upath "$log")" "$runs/$n.log"; fi
+  printf '%s\t%s\t%s\t%s\n' "$n" "$case" "$rc" "$*" >>"$runs/index"
+}
+# show_runs: the current case's runs: command, exit code, the last lines of what each
+# printed and of the log it wrote.
+show_runs() {
+  local n c rc cmd
+  while IFS=$'\t' read -r n c rc cmd; do
+    [ "$c" = "$case" ] || continue
+    echo "  run $n: $cmd: exit code $rc"
+    if [ -s "$runs/$n.out" ]; then
+      echo "    it printed (last lines of $runs/$n.out):"; tail -n 15 "$runs/$n.out" | sed 's/^/      /'
+    else
+      echo "    it printed nothing"
+    fi
+    if [ -f "$runs/$n.log" ]; then
+      echo "    its log (last lines of $runs/$n.log):"; tail -n 15 "$runs/$n.log" | tr -d '\r' | sed 's/^/      /'
+    else
+      echo "    it left no log"
+    fi
+  done <"$runs/index"
+}
+
 run_setup() { # rc of setup with ARGS... (the last may be /D=...)
   local -a args=()
-  local a; for a in "$@"; do mapfile -t -O "${#args[@]}" args < <(split_arg "$a"); done
-  local rc=0; "$WINE" "$setup_exe" /S "${args[@]}" >/dev/null 2>&1 </dev/null || rc=$?
+  local a log="" dir=""
+  for a in "$@"; do
+    mapfile -t -O "${#args[@]}" args < <(split_arg "$a")
+    case "$a" in /LOG=*) log="${a#/LOG=}" ;; /D=*) dir="${a#/D=}" ;; esac
+  done
+  [ -n "$log" ] || [ -z "$dir" ] || log="$dir\\velmorin-setup.log"
+  local rc=0; "$WINE" "$setup_exe" /S "${args[@]}" >"$work/run.out" 2>&1 </dev/null || rc=$?
+  record_run "$rc" "$work/run.out" "$log" setup "$@"
   echo "$rc"
 }
 # The uninstaller is run from a copy outside the folder, with _?= naming the folder, so it
@@ -118,10 +164,16 @@ run_uninstall() { # DIR ARGS...
   local dir="$1"; shift
   local -a args=()
   mapfile -t args < <(split_arg "_?=$dir")
-  cp "$(upath "$dir")/Uninstall.exe" "$C/uninstall-copy.exe" || { echo 97; return; }
+  if ! cp "$(upath "$dir")/Uninstall.exe" "$C/uninstall-copy.exe" 2>"$work/run.out"; then
+    record_run 97 "$work/run.out" "" "uninstall $* _?=$dir (no Uninstall.exe to copy)"
+    echo 97
+    return
+  fi
+  rm -f "$C/uninstall.log"
   local rc=0; "$WINE" 'C:\uninstall-copy.exe' /S '/LOG=C:\uninstall.log' "$@" "${args[@]}" \
-    >/dev/null 2>&1 </dev/null || rc=$?
+    >"$work/run.out" 2>&1 </dev/null || rc=$?
   rm -f "$C/uninstall-copy.exe"
+  record_run "$rc" "$work/run.out" 'C:\uninstall.log' uninstall "$@" "_?=$dir"
   echo "$rc"
 }
 
@@ -405,7 +457,8 @@ case="quoted plug-ins folder"
 cp "$setup_exe" "$C/velmorin-setup.exe"
 printf '@C:\\velmorin-setup.exe /S /FILTER=NONE /PLUGINDIR="C:\\Browser Plugins" /D=C:\\Quoted Kit\r\n@exit /b %%errorlevel%%\r\n' \
   > "$C/quoted.bat"
-rc=0; "$WINE" cmd /c 'C:\quoted.bat' >/dev/null 2>&1 </dev/null || rc=$?
+rc=0; "$WINE" cmd /c 'C:\quoted.bat' >"$work/run.out" 2>&1 </dev/null || rc=$?
+record_run "$rc" "$work/run.out" 'C:\Quoted Kit\velmorin-setup.log' "cmd /c C:\quoted.bat: $(head -n 1 "$C/quoted.bat" | tr -d '\r')"
 expect_eq "setup exit code" 0 "$rc"
 expect_eq "plug-in in the quoted folder" "NPTORV32.dll Simple.class " "$(files_in "$C/Browser Plugins")"
 expect_eq "no filter, only the notes, the uninstaller and the plug-in" "$(sorted "${KIT_FILES[@]}" "${PLUGIN_FILES[@]}")" \
