@@ -23,6 +23,10 @@
 # this run's XML by its time (--since STAMP), the needs32 split by a second -LE, node --test
 # alone, the stop time handed to ctest as it came. It shows which rows those scripts fail.
 set -uo pipefail
+# Run inside the test command, this script inherits what that run exports (its budget,
+# token and stop time, CI's demand for 32-bit runs): each case sets its own.
+unset VELMORIN_TEST_DEADLINE VELMORIN_TEST_BUDGET VELMORIN_RUN_TOKEN VELMORIN_STOP_AT \
+  VELMORIN_REQUIRE_32BIT VELMORIN_VM32
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 old="${VELMORIN_OLD_SCRIPTS:-}"
 counts="$REPO_ROOT/scripts/ctest_counts.sh" testing="$REPO_ROOT/cmake/VelmorinTesting.cmake"

@@ -8,6 +8,10 @@
 # writes its process id and runs until killed), never on a length of time.
 set -uo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Run inside the test command, this script inherits what that run exports (its budget,
+# token and stop time, CI's demand for 32-bit runs): each case sets its own.
+unset VELMORIN_TEST_DEADLINE VELMORIN_TEST_BUDGET VELMORIN_RUN_TOKEN VELMORIN_STOP_AT \
+  VELMORIN_REQUIRE_32BIT VELMORIN_VM32
 fails=0 checks=0
 check() { checks=$((checks + 1)); if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got '$2', expected '$3'"; fails=$((fails + 1)); fi; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/test-command-test.XXXXXX")"
