@@ -37,12 +37,20 @@ version="$(head -n 1 "$REPO_ROOT/VERSION")"
 sed -i 's/^\(  "version": "\)[^"]*"/\1'"$version"'"/' "$dir/manifest.json"
 grep -q "^  \"version\": \"$version\"," "$dir/manifest.json" ||
   { echo "pack_extension: the manifest's version could not be set to $version" >&2; exit 1; }
-# The icons the manifest names, each size drawn from the one picture extension/icon.svg.
-command -v rsvg-convert >/dev/null ||
-  { echo "pack_extension: rsvg-convert not found (scripts/setup.sh installs librsvg2-bin)" >&2; exit 1; }
-mkdir -p "$dir/icons"
+# The icons the manifest names, each size drawn from the one picture extension/icon.svg into
+# the build's own folder of icons, and drawn again only when the picture is newer: a kit
+# packed again from the same builds (the signing test, in the virtual machine too, whose
+# root has no rsvg-convert) takes the icons drawn with the builds.
+svg="$REPO_ROOT/extension/icon.svg" icons="$BUILD_ROOT/extension-icons"
+mkdir -p "$icons" "$dir/icons"
 for size in 16 32 48 128; do
-  rsvg-convert -w "$size" -h "$size" "$REPO_ROOT/extension/icon.svg" -o "$dir/icons/icon-$size.png"
+  icon="$icons/icon-$size.png"
+  if [ ! -s "$icon" ] || [ "$svg" -nt "$icon" ]; then
+    command -v rsvg-convert >/dev/null ||
+      { echo "pack_extension: rsvg-convert not found (scripts/setup.sh installs librsvg2-bin)" >&2; exit 1; }
+    rsvg-convert -w "$size" -h "$size" "$svg" -o "$icon.tmp" && mv "$icon.tmp" "$icon"
+  fi
+  cp "$icon" "$dir/icons/icon-$size.png"
 done
 find "$dir" -type f -exec chmod 0644 {} +
 find "$dir" -type d -exec chmod 0755 {} +
