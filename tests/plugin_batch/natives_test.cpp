@@ -1,6 +1,6 @@
 /* natives_test.cpp - the natives behind the Batch Download Window's buttons: saveString
  * fills the queue without duplicates, getIt starts the batch; getString and printToStdout. */
-#include "batch_fixture.h"
+#include "press_fixture.h"
 
 #include <errno.h>
 #include <io.h>
@@ -15,27 +15,7 @@
 
 static const std::string kQueue = DOWNLOAD "brenmar.txt";
 
-class Natives : public PluginTest {
-protected:
-    NPP statusLine = nullptr;
-
-    void SetUp() override
-    {
-        PluginTest::SetUp();
-        statusLine = NewInstance({ { "name", "Simple" }, { "INWINDOW", "yes" } });
-        PeerIs(statusLine);
-    }
-
-    /* One "ADD TO BATCH" press with these ticked files, as saveArray() makes it. */
-    void Press(const std::vector<std::string> &ticked)
-    {
-        native_Simple_saveString(jri.env(), peer, JavaString("0"), 0);
-        for (size_t i = 0; i < ticked.size(); i++)
-            native_Simple_saveString(jri.env(), peer, JavaString(ticked[i].c_str()),
-                                     (jint)(i + 1));
-        native_Simple_saveString(jri.env(), peer, nullptr, -1);
-    }
-};
+class Natives : public PressTest {};
 
 static std::string Added(int count)
 {

@@ -4,7 +4,7 @@
  * deletes only the file it read, each process downloads under a name of its own, an
  * instance made without URL takes lists whatever comes after it, and an activity log that
  * cannot be written is told once. */
-#include "batch_fixture.h"
+#include "press_fixture.h"
 
 #include <windows.h>
 
@@ -20,31 +20,12 @@
 static const std::string kQueue = DOWNLOAD "brenmar.txt";
 static const std::string kList = "http://h/files.tvn";
 
-class QueueOwner : public PluginTest {
+class QueueOwner : public PressTest {
 protected:
-    NPP statusLine = nullptr;
-
-    void SetUp() override
-    {
-        PluginTest::SetUp();
-        statusLine = NewInstance({ { "name", "Simple" }, { "INWINDOW", "yes" } });
-        PeerIs(statusLine);
-    }
-
     void TearDown() override
     {
         jri.onCall = nullptr;
-        PluginTest::TearDown();
-    }
-
-    /* One "ADD TO BATCH" press with these ticked files, as saveArray() makes it. */
-    void Press(const std::vector<std::string> &ticked)
-    {
-        native_Simple_saveString(jri.env(), peer, JavaString("0"), 0);
-        for (size_t i = 0; i < ticked.size(); i++)
-            native_Simple_saveString(jri.env(), peer, JavaString(ticked[i].c_str()),
-                                     (jint)(i + 1));
-        native_Simple_saveString(jri.env(), peer, nullptr, -1);
+        PressTest::TearDown();
     }
 
     bool Logged(const std::string &text) const
